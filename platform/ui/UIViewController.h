@@ -1,0 +1,96 @@
+#pragma once
+// Screens: a root view, its life cycle, outlets and actions bound by name from the storyboard.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "UIKitTypes.h"
+#include "UIResponder.h"
+#include "foundation/NSBundle.h"
+
+namespace ui {
+
+class UIView;
+class UINavigationController;
+class UITraitCollection;
+class UIStoryboard;
+
+/// What the storyboard hands to initWithCoder: its scene, so the base can find its view.
+class NSCoder {
+ public:
+  virtual ~NSCoder() = default;
+  virtual std::string sceneIdentifier() const = 0;
+};
+
+/// Sets one outlet; false when the object is of the wrong type.
+using OutletSetter = std::function<bool(std::shared_ptr<foundation::NSObject>)>;
+/// Runs one action with its sender.
+using ActionHandler = std::function<void(std::shared_ptr<foundation::NSObject> sender)>;
+
+class UIViewController : public UIResponder {
+ public:
+  /// initWithNibName:bundle:
+  UIViewController(std::optional<std::string> nibName, std::shared_ptr<foundation::NSBundle> bundle);
+  /// initWithCoder:
+  explicit UIViewController(const NSCoder& coder);
+  ~UIViewController() override;
+
+  /// The root view, loaded (and viewDidLoad sent) on first access.
+  std::shared_ptr<UIView> view();
+  bool isViewLoaded() const;
+
+  virtual void viewDidLoad() {}
+  virtual void viewWillAppear(bool /*animated*/) {}
+  virtual void viewWillDisappear(bool /*animated*/) {}
+  virtual void didReceiveMemoryWarning() {}
+  virtual void traitCollectionDidChange(std::shared_ptr<UITraitCollection> /*previous*/) {}
+  virtual bool shouldAutorotate() const { return true; }
+  virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyle::Default; }
+
+  /// The current traits of the controller's window (or of the main screen before it has one).
+  std::shared_ptr<UITraitCollection> traitCollection() const;
+  /// The navigation controller whose stack holds this screen, or none.
+  std::shared_ptr<UINavigationController> navigationController() const;
+  /// Builds the segue's destination from the storyboard and pushes it.
+  void performSegueWithIdentifierSender(const std::string& identifier, std::shared_ptr<foundation::NSObject> sender);
+
+  /// Outlets and actions the storyboard may connect, by name ("collectionView", "webClick:").
+  virtual std::map<std::string, OutletSetter> outlets() { return {}; }
+  virtual std::map<std::string, ActionHandler> actions() { return {}; }
+
+  /// Platform bookkeeping (set by the storyboard and the navigation controller).
+  void setStoryboard(std::shared_ptr<UIStoryboard> storyboard, std::string sceneIdentifier);
+  void setNavigationController(std::weak_ptr<UINavigationController> navigationController);
+  void setView(std::shared_ptr<UIView> view);
+
+ protected:
+  /// Binds a typed setter as an outlet: `outlet(this, &ViewController::setCollectionView)`.
+  template <class C, class T>
+  static OutletSetter outlet(C* self, void (C::*setter)(std::shared_ptr<T>)) {
+    return [self, setter](std::shared_ptr<foundation::NSObject> object) {
+      auto typed = std::dynamic_pointer_cast<T>(object);
+      if (object && !typed) return false;
+      (self->*setter)(typed);
+      return true;
+    };
+  }
+  /// Binds a method taking a typed sender as an action: `action(this, &ViewController::webClick)`.
+  template <class C, class T>
+  static ActionHandler action(C* self, void (C::*method)(std::shared_ptr<T>)) {
+    return [self, method](std::shared_ptr<foundation::NSObject> sender) {
+      (self->*method)(std::dynamic_pointer_cast<T>(sender));
+    };
+  }
+
+ private:
+  std::optional<std::string> nibName_;
+  std::shared_ptr<foundation::NSBundle> nibBundle_;
+  std::shared_ptr<UIView> view_;
+  std::shared_ptr<UIStoryboard> storyboard_;
+  std::string sceneIdentifier_;
+  std::weak_ptr<UINavigationController> navigationController_;
+};
+
+}  // namespace ui
