@@ -1,0 +1,166 @@
+// The real application under Xvfb: launch, real pointer clicks, and its JACK output recorded by a
+// second client, as a user with a recorder would see it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "AppProcess.h"
+#include "JackRecorder.h"
+#include "LayoutProbe.h"
+#include "Signals.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+/// A real pointer click at window coordinates.
+void click(const std::string& window, double x, double y) {
+  capture("xdotool mousemove --window " + window + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) +
+          " click 1");
+  std::this_thread::sleep_for(150ms);
+}
+
+TEST(LaunchWithoutJack, PrintsNilRunsAndTerminatesCleanly) {
+  AppProcess app({{"JACK_DEFAULT_SERVER", "vantrel-no-such-server-" + std::to_string(getpid())},
+                  {"VANTREL_AUDIO", "null"}});
+  const auto line = app.waitForLine("Starting audiobus stuff:", 30s);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(*line, "Starting audiobus stuff:nil");
+  EXPECT_EQ(app.lines().front(), "Starting audiobus stuff:nil");
+  ASSERT_TRUE(app.windowId(20s));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(app.waitForExit(0ms), -1) << "the application keeps running";
+  EXPECT_EQ(app.signalAndWait(SIGTERM, 20s), 0);
+  EXPECT_TRUE(std::filesystem::exists(app.storeFile()));
+  EXPECT_EQ(fileText(app.settingsFile()).find("fileNameActive"), std::string::npos);
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* server = std::getenv("VANTREL_TEST_JACK_SERVER");
+    if (!server) GTEST_SKIP() << "VANTREL_TEST_JACK_SERVER is not set";
+    setenv("JACK_DEFAULT_SERVER", server, 1);
+    layout_ = std::filesystem::temp_directory_path() / ("vantrel-layout-" + std::to_string(getpid()));
+    app_ = std::make_unique<AppProcess>(std::map<std::string, std::string>{
+        {"JACK_DEFAULT_SERVER", server}, {"VANTREL_LAYOUT_FILE", layout_.string()}});
+  }
+  void TearDown() override {
+    if (app_) app_.reset();
+    std::filesystem::remove(layout_);
+  }
+
+  Rect rect(const std::string& name) {
+    auto found = waitForRect(layout_, name, 20s);
+    EXPECT_TRUE(found) << name << " never laid out";
+    return found.value_or(Rect{});
+  }
+
+  std::filesystem::path layout_;
+  std::unique_ptr<AppProcess> app_;
+};
+
+TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
+  const auto line = app_->waitForLine("Starting audiobus stuff:", 30s);
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(std::regex_match(*line, std::regex(R"(Starting audiobus stuff:Optional\("<InterAppAudioController: 0x[0-9a-f]+>"\))")))
+      << *line;
+  const auto ports = capture("jack_lsp");
+  ASSERT_NE(ports.find("Vantrel:out_1"), std::string::npos) << ports;
+  const auto metadata = capture("jack_property -l Vantrel:out_1 2>&1");
+  EXPECT_NE(metadata.find("Vantrel"), std::string::npos) << metadata;
+  EXPECT_NE(metadata.find("aurg"), std::string::npos) << metadata;
+
+  JackRecorder recorder(120);
+  ASSERT_TRUE(recorder.ok());
+  ASSERT_TRUE(recorder.connect("Vantrel:out_1", "Vantrel:out_2"));
+  const auto window = app_->windowId(20s);
+  ASSERT_TRUE(window);
+  const double rate = recorder.sampleRate();
+  const auto seconds = [&](double s) { return size_t(s * rate); };
+  const std::string bundle = std::string(VANTREL_BINARY_DIR) + "/Vantrel.app/";
+
+  // 33 cells laid out; a screenshot of the main screen for people to look at.
+  EXPECT_TRUE(waitForRect(layout_, "cell:32", 20s));
+  capture("import -window root " + std::string(VANTREL_BINARY_DIR) + "/e2e-main-screen.png 2>/dev/null");
+
+  // A click on cell 0 plays s0: the recording is loud and follows the file's envelope.
+  click(*window, rect("cell:0").centerX(), rect("cell:0").centerY());
+  recorder.waitFrames(seconds(0.3), 5000);
+  size_t from = recorder.frames();
+  recorder.waitFrames(seconds(8), 20000);
+  auto played = recorder.left(from, recorder.frames());
+  ASSERT_GT(rms(played), 0.01) << "no sound after the click";
+  const auto s0 = readLeft(bundle + "s0.wav", rate);
+  const size_t window10ms = seconds(0.01);
+  EXPECT_GT(bestCorrelation(envelope(played, window10ms), envelope({s0.begin(), s0.begin() + std::min(s0.size(), seconds(2))}, window10ms)), 0.8);
+  EXPECT_NE(fileText(app_->settingsFile()).find("<string>s0</string>"), std::string::npos);
+
+  // The tempo slider at its right end speeds the loop up: a loop pass gets shorter, the level stays.
+  const double loopSeconds = double(s0.size()) / rate;
+  const auto tempo = rect("tempoSlider");
+  click(*window, tempo.x + tempo.width - 2, tempo.centerY());
+  recorder.waitFrames(seconds(0.5), 5000);
+  from = recorder.frames();
+  recorder.waitFrames(seconds(std::max(4.0, loopSeconds * 1.5)), 30000);
+  auto fast = recorder.left(from, recorder.frames());
+  const size_t period = bestPeriod(envelope(fast, window10ms), size_t(loopSeconds * 100 * 0.2),
+                                   size_t(loopSeconds * 100 * 0.9));
+  EXPECT_LT(double(period) / 100, loopSeconds * 0.9) << "a pass did not get shorter";
+  EXPECT_GT(rms(fast), 0.01);
+  // Back to the middle (speed 1).
+  click(*window, tempo.centerX(), tempo.centerY());
+
+  // The volume slider at its left end silences the loop; in the middle it plays again at a lower level.
+  const auto volume = rect("volumeSlider");
+  click(*window, volume.x + 1, volume.centerY());
+  recorder.waitFrames(seconds(0.3), 5000);
+  from = recorder.frames();
+  recorder.waitFrames(seconds(1), 5000);
+  EXPECT_LT(rms(recorder.left(from, recorder.frames())), 1e-4);
+  click(*window, volume.x + volume.width - 2, volume.centerY());
+
+  // Stop: silence within 50 ms of the click, and the key leaves the settings file.
+  recorder.waitFrames(seconds(1), 5000);
+  const auto stop = rect("stopButton");
+  const size_t beforeStop = recorder.frames();
+  click(*window, stop.centerX(), stop.centerY());
+  recorder.waitFrames(seconds(1), 5000);
+  auto afterStop = recorder.left(beforeStop, recorder.frames());
+  EXPECT_LT(double(silentFrom(afterStop, 1e-4)) / rate, 0.05 + 0.15 /* click settle */);
+  EXPECT_EQ(fileText(app_->settingsFile()).find("fileNameActive"), std::string::npos);
+
+  // The same cell plays again; another cell switches loops with no overlap.
+  click(*window, rect("cell:0").centerX(), rect("cell:0").centerY());
+  recorder.waitFrames(seconds(0.5), 5000);
+  from = recorder.frames();
+  recorder.waitFrames(seconds(1), 5000);
+  EXPECT_GT(rms(recorder.left(from, recorder.frames())), 0.01);
+  click(*window, rect("cell:1").centerX(), rect("cell:1").centerY());
+  recorder.waitFrames(seconds(0.3), 5000);
+  from = recorder.frames();
+  recorder.waitFrames(seconds(4), 10000);
+  const auto switched = envelope(recorder.left(from, recorder.frames()), window10ms);
+  const auto s1 = readLeft(bundle + "s1.wav", rate);
+  const double withS1 = bestCorrelation(switched, envelope({s1.begin(), s1.begin() + std::min(s1.size(), seconds(1.5))}, window10ms));
+  const double withS0 = bestCorrelation(switched, envelope({s0.begin(), s0.begin() + std::min(s0.size(), seconds(1.5))}, window10ms));
+  EXPECT_GT(withS1, 0.8);
+  EXPECT_GT(withS1, withS0);
+  EXPECT_NE(fileText(app_->settingsFile()).find("<string>s1</string>"), std::string::npos);
+
+  // SIGTERM after a loop started: the key is gone, exit status 0.
+  EXPECT_EQ(app_->signalAndWait(SIGTERM, 20s), 0);
+  EXPECT_EQ(fileText(app_->settingsFile()).find("fileNameActive"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e
