@@ -2,6 +2,7 @@
 // Per-application typed settings, persisted as an XML property list in the user's config directory.
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -32,12 +33,19 @@ class NSUserDefaults : public NSObject {
   /// Writes the file now by atomic replace (temporary file, fsync, rename); false on failure.
   bool synchronize();
 
+  /// The file the defaults live in.
   const std::filesystem::path& filePath() const { return file_; }
   /// The default file location for a bundle identifier.
   static std::filesystem::path defaultFilePath(const std::string& bundleIdentifier);
 
  private:
+  /// Reads the file at construction; a bad file is reported and moved aside.
+  void load();
+  /// Writes values_ to the file; the caller holds mutex_.
+  bool writeLocked() const;
+
   std::filesystem::path file_;
+  mutable std::mutex mutex_;
   Dictionary values_;
 };
 
