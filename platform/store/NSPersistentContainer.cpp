@@ -1,0 +1,64 @@
+#include "NSPersistentContainer.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "SQLiteStore.h"
+
+namespace store {
+
+namespace {
+
+std::filesystem::path homeDirectory() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+}  // namespace
+
+std::shared_ptr<NSPersistentContainer> NSPersistentContainer::initWithName(const std::string& name) {
+  return std::make_shared<NSPersistentContainer>(name);
+}
+
+NSPersistentContainer::NSPersistentContainer(std::string name)
+    : name_(std::move(name)), viewContext_(std::make_shared<NSManagedObjectContext>()) {}
+
+NSPersistentContainer::~NSPersistentContainer() = default;
+
+std::filesystem::path NSPersistentContainer::defaultDirectory() {
+  // Relative values of XDG_DATA_HOME are invalid and ignored.
+  if (const char* dir = std::getenv("XDG_DATA_HOME"); dir && dir[0] == '/') return std::filesystem::path(dir) / "vantrel";
+  return homeDirectory() / ".local" / "share" / "vantrel";
+}
+
+std::filesystem::path NSPersistentContainer::storePath() const { return defaultDirectory() / (name_ + ".sqlite"); }
+
+void NSPersistentContainer::loadPersistentStoresWithCompletionHandler(LoadHandler handler) {
+  const auto path = storePath();
+  auto description = std::make_shared<NSPersistentStoreDescription>(foundation::NSURL::fileURLWithPath(path));
+  if (store_) {
+    if (handler) handler(description, nullptr);
+    return;
+  }
+
+  foundation::NSErrorPtr error;
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) {
+    error = SQLiteStore::makeError(path, SQLITE_CANTOPEN, "Cannot create the directory for the persistent store",
+                                   ec.message());
+  } else if (auto opened = SQLiteStore::open(path, &error)) {
+    store_ = std::move(opened);
+    viewContext_->attachStore(store_);
+  }
+  if (handler) handler(description, error);
+}
+
+std::shared_ptr<NSManagedObjectContext> NSPersistentContainer::viewContext() { return viewContext_; }
+
+}  // namespace store
