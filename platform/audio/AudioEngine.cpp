@@ -1,0 +1,161 @@
+#include "AudioEngine.h"
+
+#include <chrono>
+
+#include "AVAudioSession.h"
+#include "AudioPlayer.h"
+#include "AudioSettings.h"
+#include "foundation/MainQueue.h"
+
+namespace audio {
+namespace {
+
+std::atomic<std::uint64_t> gUnderruns{0};
+
+foundation::NSErrorPtr engineError(int code, const std::string& text) {
+  return std::make_shared<foundation::NSError>("org.vantrel.audio.engine", code, text);
+}
+
+}  // namespace
+
+AudioEngine& AudioEngine::shared() {
+  static AudioEngine* engine = new AudioEngine();
+  return *engine;
+}
+
+AudioEngine::AudioEngine() : avEngine_(std::make_shared<AVAudioEngine>()) {}
+
+void AudioEngine::countUnderrun() noexcept { gUnderruns.fetch_add(1, std::memory_order_relaxed); }
+
+double AudioEngine::sampleRate() const {
+  OutputBackend* device = AVAudioSession::sharedInstance()->outputBackend();
+  return device ? device->sampleRate() : AudioSettings::sampleRate();
+}
+
+std::uint32_t AudioEngine::maxBlockFrames() const {
+  OutputBackend* device = AVAudioSession::sharedInstance()->outputBackend();
+  return device ? device->maxBlockFrames() : AudioSettings::bufferLength();
+}
+
+std::shared_ptr<Mixer> AudioEngine::outputMixer() const { return mixer_; }
+
+RenderCounters AudioEngine::renderCounters() const {
+  RenderCounters counters;
+  counters.blocks = renderer_.blocks();
+  counters.underruns = gUnderruns.load(std::memory_order_relaxed);
+  OutputBackend* device = AVAudioSession::sharedInstance()->outputBackend();
+  counters.xruns = device ? device->xrunCount() : 0;
+  return counters;
+}
+
+void AudioEngine::uninstall() {
+  // The device stays open: only its renderer goes, and once setRenderer returns no block is
+  // still inside ours, so every replaced graph can go too.
+  if (installedOn_) installedOn_->setRenderer(nullptr);
+  installedOn_ = nullptr;
+  running_.store(false);
+  renderer_.collect(true);
+}
+
+bool AudioEngine::stop(foundation::NSErrorPtr* error) {
+  if (failStop_) {
+    foundation::setError(error, engineError(1, "The audio engine could not be stopped"));
+    return false;
+  }
+  uninstall();
+  return AVAudioSession::sharedInstance()->setActiveWithOptions(false, 0, error);
+}
+
+void AudioEngine::setOutput(std::shared_ptr<AudioNode> node) {
+  ensureHousekeeping();
+  collectRetired();
+  foundation::NSErrorPtr error;
+  if (!AudioSettings::updateSessionFromSettings(&error)) return;
+  auto mixer = Mixer::create({std::move(node)});
+  mixer->prepare(sampleRate(), maxBlockFrames());
+  mixer_ = mixer;
+  renderer_.publish(std::move(mixer));
+  if (!installedOn_) renderer_.collect(true);
+}
+
+bool AudioEngine::start(foundation::NSErrorPtr* error) {
+  ensureHousekeeping();
+  collectRetired();
+  if (failStart_) {
+    foundation::setError(error, engineError(2, "The audio engine could not be started"));
+    return false;
+  }
+  if (!AudioSettings::updateSessionFromSettings(error)) return false;
+  OutputBackend* device = AVAudioSession::sharedInstance()->outputBackend();
+  if (!device || !device->isOpen()) {
+    foundation::setError(error, engineError(3, "The audio session has no open output device"));
+    return false;
+  }
+  if (installedOn_ != device) {
+    uninstall();
+    if (mixer_) mixer_->prepare(device->sampleRate(), device->maxBlockFrames());
+    device->setRenderer(&renderer_);
+    installedOn_ = device;
+  }
+  running_.store(true);
+  return true;
+}
+
+void AudioEngine::collectRetired() { renderer_.collect(installedOn_ == nullptr); }
+
+void AudioEngine::resetForTesting() {
+  uninstall();
+  renderer_.publish(nullptr);
+  renderer_.collect(true);
+  mixer_.reset();
+  failStop_ = failStart_ = false;
+  completionSignalled_.store(false);
+  std::lock_guard lock(playersMutex_);
+  players_.clear();
+}
+
+void AudioEngine::attachPlayer(const std::shared_ptr<AudioPlayer>& player) {
+  ensureHousekeeping();
+  std::lock_guard lock(playersMutex_);
+  std::erase_if(players_, [](const std::weak_ptr<AudioPlayer>& p) { return p.expired(); });
+  players_.push_back(player);
+}
+
+void AudioEngine::deliverCompletions() {
+  std::vector<std::shared_ptr<AudioPlayer>> ended;
+  {
+    std::lock_guard lock(playersMutex_);
+    for (const auto& weak : players_) {
+      if (auto player = weak.lock(); player && player->takeCompletion()) ended.push_back(std::move(player));
+    }
+  }
+  for (const auto& player : ended) {
+    if (player->completionHandler()) player->completionHandler()();
+  }
+}
+
+void AudioEngine::ensureHousekeeping() {
+  std::call_once(housekeepingStarted_, [this] {
+    housekeeping_ = std::thread([this] { housekeep(); });
+    housekeeping_.detach();
+  });
+}
+
+void AudioEngine::housekeep() {
+  // Never touches a node: it only notices flags and hands the work to the main loop, so every
+  // handler runs and every replaced node is freed on the main thread.
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (completionSignalled_.exchange(false)) {
+      foundation::dispatchMain([this] { deliverCompletions(); });
+    }
+    if (renderer_.retiredCount() > 0 && !collectPosted_.exchange(true)) {
+      foundation::dispatchMain([this] {
+        collectPosted_.store(false);
+        collectRetired();
+      });
+    }
+  }
+}
+
+}  // namespace audio

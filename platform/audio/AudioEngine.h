@@ -1,0 +1,103 @@
+#pragma once
+// The process-wide audio graph engine: player → time-pitch → mixer → output node, rendered on the
+// audio session's output device.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "AVAudioEngine.h"
+#include "AudioNode.h"
+#include "GraphRenderer.h"
+#include "Mixer.h"
+#include "OutputBackend.h"
+#include "foundation/NSError.h"
+
+namespace audio {
+
+class AudioPlayer;
+
+/// What the audio thread has done, read from atomics.
+struct RenderCounters {
+  std::uint64_t blocks = 0;     ///< blocks rendered by the engine
+  std::uint64_t underruns = 0;  ///< pieces the time-pitch stage could not fill
+  std::uint64_t xruns = 0;      ///< blocks the device could not deliver in time
+};
+
+class AudioEngine {
+ public:
+  /// The one engine of the process; never destroyed, so no audio thread can outlive it.
+  static AudioEngine& shared();
+  AudioEngine(const AudioEngine&) = delete;
+  AudioEngine& operator=(const AudioEngine&) = delete;
+
+  /// The engine object with its output node.
+  std::shared_ptr<AVAudioEngine> engine() const { return avEngine_; }
+  /// Ends rendering (the device stays open) and deactivates the session; false, with an error,
+  /// when either fails.
+  bool stop(foundation::NSErrorPtr* error);
+  /// Sets and activates the session from the settings, then connects a new mixer fed by `node`
+  /// to the output in place of what was there. When the session cannot be set, the previous
+  /// connection stays (the session prints its own line); nothing is reported to the caller.
+  void setOutput(std::shared_ptr<AudioNode> node);
+  /// Prepares the graph, sets and activates the session again and starts rendering on the
+  /// session's device; false, with an error, when any of these fails.
+  bool start(foundation::NSErrorPtr* error);
+  /// Whether the engine renders.
+  bool isRunning() const { return running_.load(); }
+
+  /// The mixer now connected to the output (null before the first setOutput).
+  std::shared_ptr<Mixer> outputMixer() const;
+  /// The rate nodes are made for: the session device's, else the settings' rate.
+  double sampleRate() const;
+  /// The largest block the device asks for (the settings' buffer length before there is one).
+  std::uint32_t maxBlockFrames() const;
+  /// Counters of the audio thread.
+  RenderCounters renderCounters() const;
+  /// Replaced graphs not yet freed.
+  std::size_t retiredGraphCount() const { return renderer_.retiredCount(); }
+  /// Frees the replaced graphs no block can still be using; done by every call above as well,
+  /// and posted to the main loop while some wait. Main thread.
+  void collectRetired();
+
+  /// Makes stop() fail as the engine would if it could not stop.
+  void failStopForTesting(bool fail) { failStop_ = fail; }
+  /// Makes start() fail as the engine would if it could not start.
+  void failStartForTesting(bool fail) { failStart_ = fail; }
+  /// Stops rendering and forgets the graph and both failures (between tests).
+  void resetForTesting();
+
+  /// Registers a new player so its completion can be delivered. Main thread.
+  void attachPlayer(const std::shared_ptr<AudioPlayer>& player);
+  /// A player ended by itself; the housekeeping thread takes it from here. Audio thread.
+  void signalCompletion() noexcept { completionSignalled_.store(true); }
+  /// Counts a piece the time-pitch stage could not fill. Audio thread.
+  static void countUnderrun() noexcept;
+  /// Runs the handlers of players whose playback ended by itself. Main thread.
+  void deliverCompletions();
+
+ private:
+  AudioEngine();
+  void uninstall();
+  void ensureHousekeeping();
+  void housekeep();
+
+  const std::shared_ptr<AVAudioEngine> avEngine_;
+  GraphRenderer renderer_;
+  OutputBackend* installedOn_ = nullptr;
+  std::atomic<bool> running_{false};
+  bool failStop_ = false;
+  bool failStart_ = false;
+  std::shared_ptr<Mixer> mixer_;
+
+  std::mutex playersMutex_;
+  std::vector<std::weak_ptr<AudioPlayer>> players_;
+  std::atomic<bool> completionSignalled_{false};
+  std::atomic<bool> collectPosted_{false};
+  std::once_flag housekeepingStarted_;
+  std::thread housekeeping_;
+};
+
+}  // namespace audio

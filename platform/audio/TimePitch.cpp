@@ -1,0 +1,204 @@
+#include "TimePitch.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "AudioEngine.h"
+
+namespace audio {
+namespace {
+
+using RubberBand::RubberBandStretcher;
+
+// Largest input handed to the stretcher in one call; it is told so before its first use, so
+// process() never has to grow a buffer on the audio thread.
+constexpr std::uint32_t kMaxProcess = 4096;
+// Output is produced in pieces of at most this many frames, whatever the block size.
+constexpr std::uint32_t kChunk = 1024;
+// Above this speed the input is thinned out before the stretcher, which then runs at kSkipStretch.
+constexpr double kSkipAbove = 9.0;
+constexpr double kSkipStretch = 8.0;
+// Frames over which the unprocessed signal gives way to the stretched one.
+constexpr std::uint32_t kBypassFade = 256;
+// Feeds per output piece before giving up and counting an underrun.
+constexpr int kMaxFeeds = 64;
+
+constexpr RubberBandStretcher::Options kOptions = RubberBandStretcher::OptionProcessRealTime |
+                                                  RubberBandStretcher::OptionEngineFiner |
+                                                  RubberBandStretcher::OptionWindowShort;
+
+double clampRate(double rate) {
+  if (!(rate >= TimePitch::kMinimumRate)) return TimePitch::kMinimumRate;  // also NaN
+  return std::min(rate, TimePitch::kMaximumRate);
+}
+
+}  // namespace
+
+std::shared_ptr<TimePitch> TimePitch::create(std::shared_ptr<AudioNode> input, double rate, double pitch,
+                                             double overlap) {
+  return std::make_shared<TimePitch>(std::move(input), rate, pitch, overlap, AudioEngine::shared().sampleRate());
+}
+
+TimePitch::TimePitch(std::shared_ptr<AudioNode> input, double rate, double pitch, double overlap,
+                     double sampleRate)
+    : input_(std::move(input)),
+      pitch_(pitch),
+      overlap_(overlap),
+      rate_(clampRate(rate)),
+      stretcher_(std::make_unique<RubberBandStretcher>(static_cast<std::size_t>(sampleRate), 2, kOptions)),
+      direct_(4 * kMaxProcess + 2 * kChunk + 8192),
+      inLeft_(kMaxProcess),
+      inRight_(kMaxProcess),
+      scratchLeft_(std::max(kChunk, kMaxProcess)),
+      scratchRight_(std::max(kChunk, kMaxProcess)) {
+  stretcher_->setMaxProcessSize(kMaxProcess);
+  stretcher_->setPitchScale(std::pow(2.0, pitch_ / 1200.0));
+}
+
+TimePitch::~TimePitch() = default;
+
+void TimePitch::setRate(double rate) { rate_.store(clampRate(rate)); }
+
+void TimePitch::prepare(double sampleRate, std::uint32_t maxFrames) {
+  if (input_) input_->prepare(sampleRate, maxFrames);
+  if (primed_) return;
+  applyRate(rate_.load());
+  restart();
+  primed_ = true;
+}
+
+void TimePitch::applyRate(double rate) noexcept {
+  appliedRate_ = rate;
+  double stretch = rate;
+  skipFactor_ = 1.0;
+  if (rate > kSkipAbove) {
+    stretch = kSkipStretch;
+    skipFactor_ = rate / kSkipStretch;
+  }
+  if (stretch != stretchRate_) {
+    stretchRate_ = stretch;
+    stretcher_->setTimeRatio(1.0 / stretch);
+  }
+  if (bypass_ && rate != 1.0 && fadeLeft_ == 0) fadeLeft_ = kBypassFade;
+}
+
+void TimePitch::restart() noexcept {
+  stretcher_->reset();
+  skipper_.reset();
+  direct_.clear();
+  // The start pad is silence the stretcher's window needs before the first real frame; its start
+  // delay is output that belongs to that pad and is dropped, so the input's first frame comes
+  // out first.
+  std::memset(inLeft_.data(), 0, kMaxProcess * sizeof(float));
+  std::memset(inRight_.data(), 0, kMaxProcess * sizeof(float));
+  const float* pad[2] = {inLeft_.data(), inRight_.data()};
+  std::size_t left = stretcher_->getPreferredStartPad();
+  while (left > 0) {
+    const std::size_t n = std::min<std::size_t>(left, kMaxProcess);
+    stretcher_->process(pad, n, false);
+    left -= n;
+  }
+  drop_ = static_cast<std::int64_t>(stretcher_->getStartDelay());
+  // At the input's own speed and pitch the input itself is played, sample for sample, until the
+  // rate first changes; the stretcher runs alongside so it can take over without a seam.
+  bypass_ = appliedRate_ == 1.0 && pitch_ == 0.0;
+  fadeLeft_ = 0;
+  silentFed_ = 0;
+  fresh_ = true;
+}
+
+void TimePitch::feed(std::uint32_t frames) noexcept {
+  float* in[2] = {inLeft_.data(), inRight_.data()};
+  skipper_.read(*input_, in, frames, skipFactor_);
+  if (bypass_ && !direct_.push(in, frames)) bypass_ = false;
+  stretcher_->process(in, frames, false);
+  fresh_ = false;
+  silentFed_ = input_->isSilentNow() ? silentFed_ + frames : 0;
+}
+
+void TimePitch::renderChunk(float* const* out, std::uint32_t frames) noexcept {
+  float* scratch[2] = {scratchLeft_.data(), scratchRight_.data()};
+  for (int feeds = 0;;) {
+    const int available = stretcher_->available();
+    if (drop_ > 0 && available > 0) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>({drop_, available, kChunk}));
+      drop_ -= static_cast<std::int64_t>(stretcher_->retrieve(scratch, n));
+      continue;
+    }
+    if (drop_ == 0 && available >= static_cast<int>(frames)) break;
+    if (++feeds > kMaxFeeds) break;
+    const std::size_t required = stretcher_->getSamplesRequired();
+    feed(static_cast<std::uint32_t>(std::clamp<std::size_t>(required, 1, kMaxProcess)));
+  }
+  const int available = drop_ == 0 ? stretcher_->available() : 0;
+  const std::size_t got =
+      available > 0 ? stretcher_->retrieve(out, std::min<std::size_t>(frames, static_cast<std::size_t>(available))) : 0;
+  if (got < frames) {
+    std::memset(out[0] + got, 0, (frames - got) * sizeof(float));
+    std::memset(out[1] + got, 0, (frames - got) * sizeof(float));
+    if (!bypass_) {
+      underruns_.fetch_add(1, std::memory_order_relaxed);
+      AudioEngine::countUnderrun();
+    }
+  }
+  if (bypass_) mixDirect(out, frames);
+}
+
+void TimePitch::mixDirect(float* const* out, std::uint32_t frames) noexcept {
+  if (direct_.size() < frames) feed(frames - direct_.size());
+  float* direct[2] = {scratchLeft_.data(), scratchRight_.data()};
+  if (!bypass_ || !direct_.pop(direct, frames)) {
+    bypass_ = false;
+    return;
+  }
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    if (fadeLeft_ == 0) {
+      out[0][i] = direct[0][i];
+      out[1][i] = direct[1][i];
+      continue;
+    }
+    const float w = static_cast<float>(fadeLeft_) / kBypassFade;
+    out[0][i] = direct[0][i] * w + out[0][i] * (1.0f - w);
+    out[1][i] = direct[1][i] * w + out[1][i] * (1.0f - w);
+    if (--fadeLeft_ == 0) {
+      bypass_ = false;
+      direct_.clear();
+      break;  // the rest of the piece is the stretched signal already in `out`
+
+    }
+  }
+}
+
+void TimePitch::render(float* const* out, std::uint32_t frames) noexcept {
+  const double rate = rate_.load(std::memory_order_relaxed);
+  if (!primed_) {
+    applyRate(rate);
+    restart();
+    primed_ = true;
+  } else if (rate != appliedRate_) {
+    applyRate(rate);
+  }
+  // A play or stop of the input starts the stretcher afresh, so a new playback begins on time
+  // and a stopped one is silent at once instead of playing out what the stretcher holds.
+  if (input_->beginBlock() && !fresh_) restart();
+  // Once the input has been silent for longer than anything the stretcher can hold, there is
+  // nothing left to play: settle into the fresh state and stop processing silence.
+  if (!fresh_ && silentFed_ > static_cast<std::int64_t>(4 * kMaxProcess)) restart();
+  if (fresh_ && input_->isSilentNow()) {
+    std::memset(out[0], 0, frames * sizeof(float));
+    std::memset(out[1], 0, frames * sizeof(float));
+    return;
+  }
+  std::uint32_t done = 0;
+  while (done < frames) {
+    const std::uint32_t n = std::min(kChunk, frames - done);
+    float* piece[2] = {out[0] + done, out[1] + done};
+    renderChunk(piece, n);
+    done += n;
+  }
+}
+
+}  // namespace audio
