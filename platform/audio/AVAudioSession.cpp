@@ -1,0 +1,162 @@
+#include "AVAudioSession.h"
+
+#include <cmath>
+#include <vector>
+
+#include "AudioSettings.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSDictionary.h"
+
+namespace audio {
+
+namespace {
+
+constexpr const char* kErrorDomain = "AVAudioSessionErrorDomain";
+
+std::mutex sharedMutex;
+std::shared_ptr<AVAudioSession> sharedSession;
+
+/// The JACK client name: the bundle's CFBundleName, "Vantrel" when it has none.
+std::string clientName() {
+  if (const auto info = foundation::NSBundle::mainBundle()->infoDictionary()) {
+    if (const auto* name = info->objectForKey("CFBundleName"); name && name->asString() && !name->asString()->empty())
+      return *name->asString();
+  }
+  return "Vantrel";
+}
+
+/// Devices of sessions dropped by tests: closed, but never freed, since an engine may still point at one.
+std::vector<std::unique_ptr<OutputBackend>>& retiredBackends() {
+  static auto* retired = new std::vector<std::unique_ptr<OutputBackend>>();
+  return *retired;
+}
+
+}  // namespace
+
+std::shared_ptr<AVAudioSession> AVAudioSession::sharedInstance() {
+  std::lock_guard lock(sharedMutex);
+  if (!sharedSession) sharedSession = std::make_shared<AVAudioSession>();
+  return sharedSession;
+}
+
+void AVAudioSession::resetForTesting() {
+  std::shared_ptr<AVAudioSession> old;
+  {
+    std::lock_guard lock(sharedMutex);
+    old.swap(sharedSession);
+  }
+  if (!old) return;
+  std::lock_guard lock(old->mutex_);
+  if (old->backend_) {
+    old->backend_->setRenderer(nullptr);
+    old->backend_->close();
+    retiredBackends().push_back(std::move(old->backend_));
+  }
+}
+
+AVAudioSession::~AVAudioSession() {
+  if (backend_) {
+    backend_->setRenderer(nullptr);
+    backend_->close();
+  }
+}
+
+bool AVAudioSession::injectedFailure(Operation operation, const char* what, foundation::NSErrorPtr* error) const {
+  if (!failures_[static_cast<std::size_t>(operation)]) return false;
+  foundation::setError(error, std::make_shared<foundation::NSError>(
+                                  kErrorDomain, 560557684,
+                                  std::string("the audio session could not ") + what + " (failure set by a test)"));
+  return true;
+}
+
+bool AVAudioSession::setCategoryModeOptions(AVAudioSessionCategory category, AVAudioSessionMode mode,
+                                            AVAudioSessionCategoryOptions options, foundation::NSErrorPtr* error) {
+  std::lock_guard lock(mutex_);
+  if (injectedFailure(Operation::SetCategory, "set its category", error)) return false;
+  category_ = category;
+  mode_ = mode;
+  options_ = options;
+  return true;
+}
+
+bool AVAudioSession::setPreferredIOBufferDuration(double seconds, foundation::NSErrorPtr* error) {
+  std::lock_guard lock(mutex_);
+  if (injectedFailure(Operation::SetPreferredIOBufferDuration, "set its preferred buffer duration", error)) return false;
+  if (!std::isfinite(seconds) || seconds <= 0.0) {
+    foundation::setError(error, std::make_shared<foundation::NSError>(
+                                    kErrorDomain, -50, "a preferred buffer duration must be a positive number of seconds"));
+    return false;
+  }
+  preferredIOBufferDuration_ = seconds;
+  return true;
+}
+
+bool AVAudioSession::setActiveWithOptions(bool active, unsigned /*options*/, foundation::NSErrorPtr* error) {
+  std::lock_guard lock(mutex_);
+  if (!active) {
+    if (injectedFailure(Operation::Deactivate, "be deactivated", error)) return false;
+    active_ = false;
+    return true;
+  }
+  if (injectedFailure(Operation::Activate, "be activated", error)) return false;
+  if (!backend_ && !claimBackend(error)) return false;
+  active_ = true;
+  return true;
+}
+
+bool AVAudioSession::claimBackend(foundation::NSErrorPtr* error) {
+  std::unique_ptr<OutputBackend> backend = std::move(backendForTesting_);
+  if (!backend) {
+    const double seconds = preferredIOBufferDuration_ > 0.0
+                               ? preferredIOBufferDuration_
+                               : AudioSettings::bufferLength() / AudioSettings::sampleRate();
+    const auto frames = static_cast<std::uint32_t>(std::lround(seconds * AudioSettings::sampleRate()));
+    backend = chooseOutputBackend(clientName(), AudioSettings::sampleRate(), frames, error);
+    if (!backend) return false;
+  }
+  if (!backend->isOpen() && !backend->open(error)) return false;
+  backend_ = std::move(backend);
+  return true;
+}
+
+AVAudioSessionCategory AVAudioSession::category() const {
+  std::lock_guard lock(mutex_);
+  return category_;
+}
+
+AVAudioSessionMode AVAudioSession::mode() const {
+  std::lock_guard lock(mutex_);
+  return mode_;
+}
+
+AVAudioSessionCategoryOptions AVAudioSession::categoryOptions() const {
+  std::lock_guard lock(mutex_);
+  return options_;
+}
+
+bool AVAudioSession::isActive() const {
+  std::lock_guard lock(mutex_);
+  return active_;
+}
+
+double AVAudioSession::preferredIOBufferDuration() const {
+  std::lock_guard lock(mutex_);
+  return preferredIOBufferDuration_;
+}
+
+OutputBackend* AVAudioSession::outputBackend() const {
+  std::lock_guard lock(mutex_);
+  return backend_.get();
+}
+
+void AVAudioSession::useBackendForTesting(std::unique_ptr<OutputBackend> backend) {
+  std::lock_guard lock(mutex_);
+  backendForTesting_ = std::move(backend);
+}
+
+void AVAudioSession::failForTesting(Operation operation, bool fail) {
+  std::lock_guard lock(mutex_);
+  failures_[static_cast<std::size_t>(operation)] = fail;
+}
+
+}  // namespace audio

@@ -1,0 +1,140 @@
+#include "JackBackend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace audio {
+
+namespace {
+
+void dropMessage(const char*) {}
+
+/// Why a client could not open, from the status bits libjack gives.
+std::string describeStatus(jack_status_t status) {
+  if (status & JackServerFailed) return "no JACK server is running";
+  if (status & JackNameNotUnique) return "the JACK client name is taken";
+  if (status & JackVersionError) return "the JACK server speaks another protocol version";
+  if (status & JackShmFailure) return "JACK shared memory could not be reached";
+  if (status & JackInitFailure) return "the JACK client could not be initialised";
+  return "the JACK client could not be opened (status 0x" + [&] {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(status));
+    return std::string(hex);
+  }() + ")";
+}
+
+}  // namespace
+
+jack_client_t* JackBackend::openClient(const std::string& name, std::string* why) {
+  // libjack prints its attempts to reach a server on stderr; a missing server is an ordinary
+  // answer here, reported once by the caller instead.
+  auto* const previousError = jack_error_callback;
+  auto* const previousInfo = jack_info_callback;
+  jack_set_error_function(&dropMessage);
+  jack_set_info_function(&dropMessage);
+  jack_status_t status{};
+  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  jack_set_error_function(previousError);
+  jack_set_info_function(previousInfo);
+  if (!client && why) *why = describeStatus(status);
+  return client;
+}
+
+JackBackend::JackBackend(std::string clientName) : requestedName_(std::move(clientName)) {}
+
+JackBackend::~JackBackend() { close(); }
+
+bool JackBackend::fail(foundation::NSErrorPtr* error, const std::string& why) {
+  close();
+  foundation::setError(error, std::make_shared<foundation::NSError>("VantrelAudioErrorDomain", 1, why));
+  return false;
+}
+
+bool JackBackend::open(foundation::NSErrorPtr* error) {
+  if (client_) return true;
+  std::string why;
+  client_ = openClient(requestedName_, &why);
+  if (!client_) {
+    foundation::setError(error, std::make_shared<foundation::NSError>("VantrelAudioErrorDomain", 1,
+                                                                      "JACK output unavailable: " + why));
+    return false;
+  }
+  registeredName_ = jack_get_client_name(client_);
+  sampleRate_ = jack_get_sample_rate(client_);
+  maxBlockFrames_ = jack_get_buffer_size(client_);
+  serverBlockFrames_ = maxBlockFrames_;
+  shutDown_ = false;
+
+  jack_set_process_callback(client_, &JackBackend::process, this);
+  jack_set_buffer_size_callback(client_, &JackBackend::bufferSizeChanged, this);
+  jack_set_xrun_callback(client_, &JackBackend::xrun, this);
+  jack_on_shutdown(client_, &JackBackend::shutdown, this);
+
+  portNames_.clear();
+  const char* const shortNames[2] = {"out_1", "out_2"};
+  for (int channel = 0; channel < 2; ++channel) {
+    ports_[channel] = jack_port_register(client_, shortNames[channel], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (!ports_[channel]) return fail(error, std::string("JACK output unavailable: could not register ") + shortNames[channel]);
+    portNames_.emplace_back(jack_port_name(ports_[channel]));
+  }
+  if (jack_activate(client_) != 0) return fail(error, "JACK output unavailable: the client could not be activated");
+  return true;
+}
+
+void JackBackend::close() {
+  if (!client_) return;
+  jack_deactivate(client_);
+  jack_client_close(client_);
+  client_ = nullptr;
+  ports_[0] = ports_[1] = nullptr;
+  portNames_.clear();
+}
+
+int JackBackend::process(jack_nframes_t frames, void* context) {
+  auto* self = static_cast<JackBackend*>(context);
+  float* channels[2];
+  for (int channel = 0; channel < 2; ++channel)
+    channels[channel] = static_cast<float*>(jack_port_get_buffer(self->ports_[channel], frames));
+  self->entered_.fetch_add(1);
+  Renderer* renderer = self->renderer_.load();
+  if (!renderer) {
+    for (float* buffer : channels) std::memset(buffer, 0, sizeof(float) * frames);
+    self->left_.fetch_add(1);
+    return 0;
+  }
+  // The renderer was sized for the block size at open; a larger block after a server change
+  // is rendered in pieces of that size, straight into the port buffers.
+  const std::uint32_t step = std::max<std::uint32_t>(1, self->maxBlockFrames_);
+  for (std::uint32_t done = 0; done < frames;) {
+    const std::uint32_t count = std::min(step, frames - done);
+    float* const piece[2] = {channels[0] + done, channels[1] + done};
+    renderer->render(piece, 2, count);
+    done += count;
+  }
+  self->left_.fetch_add(1);
+  return 0;
+}
+
+int JackBackend::bufferSizeChanged(jack_nframes_t frames, void* context) {
+  static_cast<JackBackend*>(context)->serverBlockFrames_.store(frames, std::memory_order_relaxed);
+  return 0;
+}
+
+int JackBackend::xrun(void* context) {
+  static_cast<JackBackend*>(context)->xruns_.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
+void JackBackend::shutdown(void* context) {
+  static_cast<JackBackend*>(context)->shutDown_.store(true, std::memory_order_relaxed);
+}
+
+void JackBackend::setRenderer(Renderer* renderer) {
+  renderer_.store(renderer);
+  // A block that loaded the previous renderer counted itself in before loading it: wait for it.
+  const std::uint64_t entered = entered_.load();
+  while (left_.load() < entered) std::this_thread::yield();
+}
+
+}  // namespace audio

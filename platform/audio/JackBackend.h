@@ -1,0 +1,77 @@
+#pragma once
+// Output through a JACK client with two output ports. Never starts a server.
+#include <jack/jack.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "OutputBackend.h"
+
+namespace audio {
+
+class JackBackend final : public OutputBackend {
+ public:
+  /// A client that will be registered under `clientName` (JACK may add a suffix when taken).
+  explicit JackBackend(std::string clientName);
+  ~JackBackend() override;
+  JackBackend(const JackBackend&) = delete;
+  JackBackend& operator=(const JackBackend&) = delete;
+  JackBackend(JackBackend&&) = delete;
+  JackBackend& operator=(JackBackend&&) = delete;
+
+  /// Opens a client of the running server without starting one and without libjack's own
+  /// messages; null when none answers, with the reason in `why`.
+  static jack_client_t* openClient(const std::string& name, std::string* why);
+
+  /// Kind::Jack.
+  Kind kind() const override { return Kind::Jack; }
+  /// "jack".
+  std::string name() const override { return "jack"; }
+  /// Opens the client, registers out_1 and out_2, installs the callbacks and activates.
+  bool open(foundation::NSErrorPtr* error) override;
+  /// Deactivates and closes the client.
+  void close() override;
+  /// Whether the client is open.
+  bool isOpen() const override { return client_ != nullptr; }
+  /// The server's sample rate (0 before open).
+  double sampleRate() const override { return sampleRate_; }
+  /// The largest block handed to the renderer: the server's block size at open.
+  std::uint32_t maxBlockFrames() const override { return maxBlockFrames_; }
+  /// Installs the renderer for the next block (null: silence); returns once the previous one can no
+  /// longer be running.
+  void setRenderer(Renderer* renderer) override;
+  /// Full names of the two output ports ("Vantrel:out_1", "Vantrel:out_2").
+  std::vector<std::string> portNames() const override { return portNames_; }
+  /// Xruns the server reported.
+  std::uint64_t xrunCount() const override { return xruns_.load(std::memory_order_relaxed); }
+  /// The server's current block size.
+  std::uint32_t serverBlockFrames() const { return serverBlockFrames_.load(std::memory_order_relaxed); }
+  /// Whether the server went away while the client was open.
+  bool serverShutDown() const { return shutDown_.load(std::memory_order_relaxed); }
+  /// The client's name as the server registered it.
+  std::string clientName() const { return registeredName_; }
+
+ private:
+  static int process(jack_nframes_t frames, void* self);
+  static int bufferSizeChanged(jack_nframes_t frames, void* self);
+  static int xrun(void* self);
+  static void shutdown(void* self);
+  bool fail(foundation::NSErrorPtr* error, const std::string& why);
+
+  std::string requestedName_;
+  std::string registeredName_;
+  jack_client_t* client_ = nullptr;
+  jack_port_t* ports_[2] = {nullptr, nullptr};
+  std::vector<std::string> portNames_;
+  double sampleRate_ = 0.0;
+  std::uint32_t maxBlockFrames_ = 0;
+  std::atomic<Renderer*> renderer_{nullptr};
+  std::atomic<std::uint64_t> entered_{0};
+  std::atomic<std::uint64_t> left_{0};
+  std::atomic<std::uint64_t> xruns_{0};
+  std::atomic<std::uint32_t> serverBlockFrames_{0};
+  std::atomic<bool> shutDown_{false};
+};
+
+}  // namespace audio
