@@ -1,0 +1,88 @@
+#pragma once
+// The inter-app audio controller: a JACK client session through which sender ports are published
+// and their connections followed. None exists when no JACK server runs; one is never started.
+#include <jack/jack.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SenderPort.h"
+#include "foundation/NSObject.h"
+
+namespace ui {
+class UIWindow;
+}
+
+namespace interapp {
+
+class ConnectionPanel;
+
+/// The window edge where the connection panel is shown.
+enum class ConnectionPanelPosition { Right = 0, Left = 1, Bottom = 2, Top = 3 };
+
+class InterAppAudioController : public foundation::NSObject {
+  struct Token {};
+
+ public:
+  /// A controller with its own JACK client, or none when no server answers. Main thread only.
+  static std::shared_ptr<InterAppAudioController> create();
+  /// How many times create() was called in this process.
+  static int creationAttempts();
+  /// Sets the creation count back to zero.
+  static void resetCreationAttemptsForTesting();
+
+  InterAppAudioController(Token, jack_client_t* client);
+  ~InterAppAudioController() override;
+  InterAppAudioController(const InterAppAudioController&) = delete;
+  InterAppAudioController& operator=(const InterAppAudioController&) = delete;
+
+  /// Publishes the port: checks its requirements, then writes its component on the engine's
+  /// JACK output ports. A port that breaks one is reported on stderr and not published.
+  void addSenderPort(std::shared_ptr<SenderPort> port);
+  /// The ports published so far, in order.
+  const std::vector<std::shared_ptr<SenderPort>>& senderPorts() const { return senderPorts_; }
+  /// The JACK port names a published port sends through; empty for a port not published.
+  std::vector<std::string> jackPortsOf(const SenderPort& port) const;
+
+  /// Moves the connection panel to an edge, on the next main-loop turn. The same edge again changes nothing.
+  void setConnectionPanelPosition(ConnectionPanelPosition position);
+  /// The edge in force (Right until a change has taken effect).
+  ConnectionPanelPosition connectionPanelPosition() const { return position_; }
+
+  /// Full names of the ports connected to the named JACK port.
+  std::vector<std::string> connectionsOf(const std::string& jackPortName) const;
+  /// Calls `listener` on the main loop after each connection change.
+  void onConnectionsChanged(std::function<void()> listener);
+  /// The controller's JACK client name.
+  std::string clientName() const;
+
+ private:
+  struct Published {
+    std::shared_ptr<SenderPort> port;
+    std::vector<std::string> jackPorts;
+  };
+  static void portConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* self);
+  void connectionsChanged();
+  void applyPanelPosition();
+  /// Puts the panel at the edge in force of the key window, when there is one.
+  void attachPanel();
+  /// Takes the panel off the window it is on.
+  void detachPanel();
+  /// Shows the first published port and its connections on the panel.
+  void refreshPanel();
+
+  jack_client_t* client_;
+  std::vector<std::shared_ptr<SenderPort>> senderPorts_;
+  std::vector<Published> published_;
+  std::optional<ConnectionPanelPosition> requested_;
+  ConnectionPanelPosition position_ = ConnectionPanelPosition::Right;
+  std::vector<std::function<void()>> listeners_;
+  std::unique_ptr<ConnectionPanel> panel_;
+  std::weak_ptr<ui::UIWindow> panelWindow_;
+  int panelEdge_ = 0;
+};
+
+}  // namespace interapp

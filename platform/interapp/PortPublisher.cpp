@@ -1,0 +1,132 @@
+#include "PortPublisher.h"
+
+#include <jack/metadata.h>
+#include <jack/uuid.h>
+
+#include "audio/AudioUnit.h"
+#include "audio/OutputBackend.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSDictionary.h"
+
+namespace interapp {
+
+namespace {
+
+constexpr const char* kIntegerType = "http://www.w3.org/2001/XMLSchema#integer";
+
+/// The string under `key` of a component element, or null.
+const std::string* text(const foundation::Dictionary& element, const char* key) {
+  const auto found = element.find(key);
+  return found == element.end() ? nullptr : found->second.asString();
+}
+
+/// "'abcd'" for messages.
+std::string quoted(std::uint32_t code) { return "'" + stringFromFourCharCode(code) + "'"; }
+
+}  // namespace
+
+std::optional<DeclaredComponent> PortPublisher::findDeclaration(const AudioComponentDescription& description,
+                                                               std::string* why) {
+  const auto path = foundation::NSBundle::mainBundle()->pathForResourceOfType("Info", "plist");
+  const auto info = path ? foundation::NSDictionary::initWithContentsOfFile(*path) : nullptr;
+  if (!info) {
+    *why = "the bundle has no readable Info.plist";
+    return std::nullopt;
+  }
+  const auto* list = info->objectForKey("AudioComponents");
+  const auto* elements = list ? list->asArray() : nullptr;
+  if (elements) {
+    const std::string type = stringFromFourCharCode(description.componentType);
+    const std::string subtype = stringFromFourCharCode(description.componentSubType);
+    const std::string manufacturer = stringFromFourCharCode(description.componentManufacturer);
+    for (const auto& value : *elements) {
+      const auto* element = value.asDictionary();
+      if (!element) continue;
+      const auto *t = text(*element, "type"), *s = text(*element, "subtype"), *m = text(*element, "manufacturer");
+      if (!t || !s || !m || *t != type || *s != subtype || *m != manufacturer) continue;
+      DeclaredComponent declared;
+      if (const auto* name = text(*element, "name")) declared.name = *name;
+      if (const auto found = element->find("version"); found != element->end() && found->second.asInteger())
+        declared.version = *found->second.asInteger();
+      return declared;
+    }
+  }
+  *why = "Info.plist declares no AudioComponents element with type " + quoted(description.componentType) +
+         ", subtype " + quoted(description.componentSubType) + " and manufacturer " +
+         quoted(description.componentManufacturer);
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> PortPublisher::publish(const SenderPort& port, std::string* why) const {
+  const auto& description = port.componentDescription();
+  if (description.componentType != kAudioUnitType_RemoteGenerator &&
+      description.componentType != kAudioUnitType_RemoteInstrument) {
+    *why = "its component type " + quoted(description.componentType) + " is neither 'aurg' nor 'auri'";
+    return std::nullopt;
+  }
+  const auto declared = findDeclaration(description, why);
+  if (!declared) return std::nullopt;
+  const auto& unit = port.audioUnit();
+  const audio::OutputBackend* backend = unit ? unit->backend() : nullptr;
+  if (!backend || backend->kind() != audio::OutputBackend::Kind::Jack) {
+    *why = std::string("its audio unit does not play through JACK (output: ") +
+           (!unit ? "no audio unit" : backend ? backend->name() : "none claimed yet") + ")";
+    return std::nullopt;
+  }
+  const auto names = unit->outputPortNames();
+  std::vector<jack_port_t*> ports;
+  for (const auto& name : names) {
+    jack_port_t* found = jack_port_by_name(client_, name.c_str());
+    if (!found) {
+      *why = "the engine's JACK port " + name + " is not registered with the server";
+      return std::nullopt;
+    }
+    ports.push_back(found);
+  }
+  if (ports.empty()) {
+    *why = "its audio unit has no JACK output ports";
+    return std::nullopt;
+  }
+  for (std::size_t index = 0; index < ports.size(); ++index) {
+    const jack_uuid_t uuid = jack_port_uuid(ports[index]);
+    const bool written =
+        setProperty(uuid, JACK_METADATA_PRETTY_NAME, port.name(), nullptr) &&
+        setProperty(uuid, JACK_METADATA_ORDER, std::to_string(index + 1), kIntegerType) &&
+        setProperty(uuid, metadata::kType, stringFromFourCharCode(description.componentType), nullptr) &&
+        setProperty(uuid, metadata::kSubType, stringFromFourCharCode(description.componentSubType), nullptr) &&
+        setProperty(uuid, metadata::kManufacturer, stringFromFourCharCode(description.componentManufacturer), nullptr) &&
+        setProperty(uuid, metadata::kName, declared->name, nullptr) &&
+        setProperty(uuid, metadata::kTitle, port.title(), nullptr) &&
+        (!declared->version || setProperty(uuid, metadata::kVersion, std::to_string(*declared->version), kIntegerType));
+    if (!written) {
+      for (std::size_t undone = 0; undone <= index; ++undone) removeProperties(jack_port_uuid(ports[undone]));
+      *why = "the JACK server refused the metadata of " + names[index];
+      return std::nullopt;
+    }
+  }
+  nameClient(names.front(), port.name());
+  return names;
+}
+
+void PortPublisher::removeProperties(jack_uuid_t subject) const {
+  for (const char* key : {JACK_METADATA_PRETTY_NAME, JACK_METADATA_ORDER, metadata::kType, metadata::kSubType,
+                          metadata::kManufacturer, metadata::kName, metadata::kTitle, metadata::kVersion})
+    jack_remove_property(client_, subject, key);
+}
+
+void PortPublisher::nameClient(const std::string& portName, const std::string& prettyName) const {
+  // Best effort: a patchbay shows the engine's client under the component's name too.
+  const std::string clientName = portName.substr(0, portName.find(':'));
+  char* text = jack_get_uuid_for_client_name(client_, clientName.c_str());
+  if (!text) return;
+  jack_uuid_t uuid{};
+  if (jack_uuid_parse(text, &uuid) == 0) setProperty(uuid, JACK_METADATA_PRETTY_NAME, prettyName, nullptr);
+  jack_free(text);
+}
+
+bool PortPublisher::setProperty(jack_uuid_t subject, const char* key, const std::string& value,
+                                const char* type) const {
+  return jack_set_property(client_, subject, key, value.c_str(), type) == 0;
+}
+
+}  // namespace interapp
