@@ -49,6 +49,7 @@ class OutputBackend {
 /// The backend VANTREL_AUDIO forces ("jack", "alsa", "null"), or the first that can be had:
 /// JACK when a server runs (never started by us), else ALSA's default device, else null.
 /// `preferredBlockFrames` and `preferredSampleRate` are hints a backend may ignore.
+/// The backend returned is already open; none (with `error` set) when none could be had.
 std::unique_ptr<OutputBackend> chooseOutputBackend(const std::string& clientName, double preferredSampleRate,
                                                    std::uint32_t preferredBlockFrames,
                                                    foundation::NSErrorPtr* error);

@@ -143,7 +143,9 @@ void InterAppAudioController::attachPanel() {
 }
 
 void InterAppAudioController::detachPanel() {
-  if (const auto window = panelWindow_.lock()) window->setEdgePanel(nullptr, panelEdge_);
+  // Only the panel placed here is taken off; another placed since stays.
+  if (const auto window = panelWindow_.lock(); window && window->edgePanel() == panel_.get())
+    window->setEdgePanel(nullptr, panelEdge_);
   panelWindow_.reset();
 }
 
