@@ -73,7 +73,7 @@ inline constexpr std::array<LoopEntry, 33> kLoops{{
     {"Techno", 132, 4, 16, 50, 3,
      "K:X...X...X...X... "
      "O:..x...x...x...x. "
-     "H:oo.ooo.ooo.ooo.o "
+     "H:xo.oxo.oxo.oxo.o "
      "C:................|....x.......x...|................|....x.......X... "
      "R:...x.....x....x."},
     {"Bossa nova", 136, 2, 16, 50, 4,

@@ -28,20 +28,20 @@ std::optional<Voice> voiceForLetter(char letter) {
 VoiceMix mixOf(Voice voice) {
     // Panned as heard from the audience: hats to the left, ride and floor tom to the right.
     switch (voice) {
-        case Voice::Kick: return {0.0f, 1.00f, 0.10f};
+        case Voice::Kick: return {0.0f, 0.90f, 0.10f};
         case Voice::Snare: return {0.05f, 0.80f, 1.00f};
         case Voice::Rim: return {0.10f, 0.55f, 0.80f};
         case Voice::Clap: return {0.0f, 0.65f, 1.00f};
-        case Voice::ClosedHat: return {-0.35f, 0.30f, 0.35f};
-        case Voice::OpenHat: return {-0.35f, 0.26f, 0.45f};
-        case Voice::PedalHat: return {-0.35f, 0.24f, 0.35f};
-        case Voice::Ride: return {0.40f, 0.30f, 0.45f};
-        case Voice::RideBell: return {0.40f, 0.30f, 0.45f};
-        case Voice::Crash: return {-0.45f, 0.32f, 0.60f};
+        case Voice::ClosedHat: return {-0.35f, 0.60f, 0.35f};
+        case Voice::OpenHat: return {-0.35f, 0.45f, 0.45f};
+        case Voice::PedalHat: return {-0.35f, 0.45f, 0.35f};
+        case Voice::Ride: return {0.40f, 0.40f, 0.45f};
+        case Voice::RideBell: return {0.40f, 0.40f, 0.45f};
+        case Voice::Crash: return {-0.45f, 0.40f, 0.60f};
         case Voice::HighTom: return {-0.25f, 0.65f, 0.80f};
         case Voice::MidTom: return {0.10f, 0.65f, 0.80f};
         case Voice::FloorTom: return {0.40f, 0.75f, 0.80f};
-        case Voice::Shaker: return {0.55f, 0.20f, 0.40f};
+        case Voice::Shaker: return {0.55f, 0.40f, 0.40f};
         case Voice::Cowbell: return {-0.30f, 0.30f, 0.50f};
         case Voice::HighConga: return {-0.50f, 0.55f, 0.60f};
         case Voice::LowConga: return {0.50f, 0.55f, 0.60f};
