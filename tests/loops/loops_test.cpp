@@ -153,6 +153,26 @@ TEST(LoopSet, ThirtyThreeDistinctLoopsAcrossTemposAndLengths) {
     EXPECT_GE(fastest - slowest, 60) << "tempos should spread across the range";
 }
 
+TEST(LoopCatalogText, RowsRepeatSkipBarLinesAndReadTheirVelocities) {
+    constexpr LoopEntry e{"t", 120, 2, 8, 50, 0, "K:X.o.....|x......X H:x."};
+    static_assert(isValidEntry(e));
+    EXPECT_EQ(rowFor(e, 'K'), "X.o.....|x......X");
+    EXPECT_EQ(rowFor(e, 'S'), "");
+    const char kick[] = {'X', '.', 'o', '.', '.', '.', '.', '.', 'x', '.', '.', '.', '.', '.', '.', 'X'};
+    for (int step = 0; step < 16; ++step) EXPECT_EQ(cellAt(rowFor(e, 'K'), step), kick[step]) << step;
+    EXPECT_EQ(cellAt(rowFor(e, 'H'), 6), 'x');  // a two-cell row repeats
+    EXPECT_EQ(cellAt(rowFor(e, 'H'), 7), '.');
+    EXPECT_GT(cellVelocity('X'), cellVelocity('x'));
+    EXPECT_GT(cellVelocity('x'), cellVelocity('o'));
+    EXPECT_EQ(cellVelocity('.'), 0.0f);
+    // Rows that do not fit the grid, unknown letters and bar lines off the bar are refused.
+    static_assert(isValidEntry({"t", 120, 1, 8, 50, 0, "K:X..."}));
+    static_assert(!isValidEntry({"t", 120, 1, 8, 50, 0, "K:X.."}));
+    static_assert(!isValidEntry({"t", 120, 1, 8, 50, 0, "Q:X..."}));
+    static_assert(!isValidEntry({"t", 120, 2, 8, 50, 0, "K:X...|..X.......X."}));
+    static_assert(!isValidEntry({"t", 200, 1, 8, 50, 0, "K:X..."}));
+}
+
 // ---- the generator program ----
 
 TEST(LoopGenerator, WritesTheSameBytesOnEveryRun) {
