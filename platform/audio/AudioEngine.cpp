@@ -122,15 +122,17 @@ void AudioEngine::attachPlayer(const std::shared_ptr<AudioPlayer>& player) {
 }
 
 void AudioEngine::deliverCompletions() {
-  std::vector<std::shared_ptr<AudioPlayer>> ended;
+  std::vector<std::pair<std::shared_ptr<AudioPlayer>, unsigned>> ended;
   {
     std::lock_guard lock(playersMutex_);
     for (const auto& weak : players_) {
-      if (auto player = weak.lock(); player && player->takeCompletion()) ended.push_back(std::move(player));
+      auto player = weak.lock();
+      if (!player) continue;
+      if (const unsigned count = player->takeCompletions()) ended.emplace_back(std::move(player), count);
     }
   }
-  for (const auto& player : ended) {
-    if (player->completionHandler()) player->completionHandler()();
+  for (const auto& [player, count] : ended) {
+    for (unsigned i = 0; i < count && player->completionHandler(); ++i) player->completionHandler()();
   }
 }
 

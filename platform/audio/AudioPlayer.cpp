@@ -63,7 +63,7 @@ void AudioPlayer::endByItself() noexcept {
   // has a newer epoch, the exchange fails, and the next block takes that command up.
   std::uint64_t expected = latched_;
   if ((latched_ & 3) == kPlay && command_.compare_exchange_strong(expected, (latched_ & ~std::uint64_t{3}) | kEnded)) {
-    completionPending_.store(true);
+    completionsPending_.fetch_add(1);
     AudioEngine::shared().signalCompletion();
   }
 }

@@ -50,8 +50,8 @@ class AudioPlayer : public AudioNode {
   bool beginBlock() noexcept override;
   bool isSilentNow() const noexcept override { return !active_; }
 
-  /// Takes the pending completion, if the audio thread has signalled one. Main thread.
-  bool takeCompletion() { return completionPending_.exchange(false); }
+  /// Takes the completions the audio thread has signalled since the last call. Main thread.
+  unsigned takeCompletions() { return completionsPending_.exchange(0); }
   /// The handler given at creation (may be empty).
   const std::function<void()>& completionHandler() const { return completionHandler_; }
 
@@ -70,7 +70,7 @@ class AudioPlayer : public AudioNode {
   // Epoch in the high bits, command in the low two; the audio thread only turns kPlay into kEnded
   // for the epoch it is playing, so a later play() or stop() is never lost.
   std::atomic<std::uint64_t> command_{kStopped};
-  std::atomic<bool> completionPending_{false};
+  std::atomic<unsigned> completionsPending_{0};
   std::atomic<std::int64_t> position_{0};
   std::atomic<std::uint64_t> passes_{0};
   static_assert(std::atomic<float>::is_always_lock_free);

@@ -23,6 +23,8 @@ constexpr double kSkipAbove = 9.0;
 constexpr double kSkipStretch = 8.0;
 // Frames over which the unprocessed signal gives way to the stretched one.
 constexpr std::uint32_t kBypassFade = 256;
+// Least input handed over when the stretcher asks for none but has too little output.
+constexpr std::size_t kMinimumFeed = 128;
 // Feeds per output piece before giving up and counting an underrun.
 constexpr int kMaxFeeds = 64;
 
@@ -130,8 +132,14 @@ void TimePitch::renderChunk(float* const* out, std::uint32_t frames) noexcept {
     }
     if (drop_ == 0 && available >= static_cast<int>(frames)) break;
     if (++feeds > kMaxFeeds) break;
-    const std::size_t required = stretcher_->getSamplesRequired();
-    feed(static_cast<std::uint32_t>(std::clamp<std::size_t>(required, 1, kMaxProcess)));
+    // When speeding up, the stretcher can report that it needs nothing while it still holds back
+    // the output asked for; it then gets what the missing output is worth at the current speed.
+    std::size_t required = stretcher_->getSamplesRequired();
+    if (required == 0) {
+      const double missing = static_cast<double>(frames) - std::max(available, 0);
+      required = static_cast<std::size_t>(std::ceil(missing * stretchRate_)) + kMinimumFeed;
+    }
+    feed(static_cast<std::uint32_t>(std::min<std::size_t>(required, kMaxProcess)));
   }
   const int available = drop_ == 0 ? stretcher_->available() : 0;
   const std::size_t got =

@@ -1,0 +1,222 @@
+// What the audio thread must never do, checked while the main thread does everything the
+// application does to a playing engine; and memory that stays flat over many replacements.
+#include <dlfcn.h>
+#include <errno.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <new>
+#include <thread>
+
+#include "EngineTestSupport.h"
+#include "audio/AudioEngine.h"
+#include "foundation/MainQueue.h"
+
+// Counters armed per thread: only the thread standing in for the audio device arms them.
+namespace {
+thread_local bool tArmed = false;
+std::atomic<long> gAllocations{0};
+std::atomic<long> gFrees{0};
+std::atomic<long> gLocks{0};
+inline void countAllocation() {
+  if (tArmed) gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+// The C allocator, forwarded to glibc's own entry points: libraries written in C (the stretcher
+// allocates with posix_memalign) are counted as well as operator new.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+int vantrel_real_mutex_lock(pthread_mutex_t*);
+int vantrel_real_rwlock_rdlock(pthread_rwlock_t*);
+int vantrel_real_rwlock_wrlock(pthread_rwlock_t*);
+__asm__(".symver vantrel_real_mutex_lock,__pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver vantrel_real_rwlock_rdlock,__pthread_rwlock_rdlock@GLIBC_2.2.5");
+__asm__(".symver vantrel_real_rwlock_wrlock,__pthread_rwlock_wrlock@GLIBC_2.2.5");
+
+void* malloc(size_t n) {
+  countAllocation();
+  return __libc_malloc(n);
+}
+void* calloc(size_t count, size_t n) {
+  countAllocation();
+  return __libc_calloc(count, n);
+}
+void* realloc(void* p, size_t n) {
+  countAllocation();
+  return __libc_realloc(p, n);
+}
+void* memalign(size_t alignment, size_t n) {
+  countAllocation();
+  return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+  countAllocation();
+  return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+  countAllocation();
+  void* p = __libc_memalign(alignment, n);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+void free(void* p) {
+  if (tArmed && p) gFrees.fetch_add(1, std::memory_order_relaxed);
+  __libc_free(p);
+}
+int pthread_mutex_lock(pthread_mutex_t* m) {
+  if (tArmed) gLocks.fetch_add(1, std::memory_order_relaxed);
+  return vantrel_real_mutex_lock(m);
+}
+int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
+  if (tArmed) gLocks.fetch_add(1, std::memory_order_relaxed);
+  return vantrel_real_rwlock_rdlock(l);
+}
+int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
+  if (tArmed) gLocks.fetch_add(1, std::memory_order_relaxed);
+  return vantrel_real_rwlock_wrlock(l);
+}
+}
+
+void* operator new(std::size_t n) {
+  countAllocation();
+  if (void* p = __libc_malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  countAllocation();
+  if (void* p = __libc_malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, std::size_t) noexcept { free(p); }
+void operator delete[](void* p, std::size_t) noexcept { free(p); }
+
+namespace enginetest {
+namespace {
+
+constexpr std::int64_t kFrames = 9600;
+
+long residentBytes() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+class RealTimeSafetyTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    for (const char* name : {"a.wav", "b.wav"}) {
+      const double hz = name[0] == 'a' ? 300.0 : 450.0;
+      writeWav(fixture(name), 44100, 2, kFrames, [hz](std::int64_t i, float* f) {
+        f[0] = 0.3f * static_cast<float>(std::sin(2 * M_PI * hz * static_cast<double>(i) / 44100));
+        f[1] = -f[0];
+      });
+    }
+  }
+
+  // One selection of a loop as the application makes it.
+  void switchLoop(int n) {
+    auto player = makePlayer(fixture(n % 2 ? "a.wav" : "b.wav"), true);
+    timePitch_ = audio::TimePitch::create(player, 1.0, 0.0, 8.0);
+    timePitch_->setRate(rateAt(n));
+    player->setVolume(1.0);
+    auto& engine = audio::AudioEngine::shared();
+    foundation::NSErrorPtr error;
+    engine.stop(&error);
+    engine.setOutput(timePitch_);
+    engine.start(&error);
+    player->play();
+    player_ = player;
+  }
+
+  static double rateAt(int step) { return std::pow(2.0, -5.0 + 10.0 * ((step * 7) % 101) / 100.0); }
+
+  std::shared_ptr<audio::AudioPlayer> player_;
+  std::shared_ptr<audio::TimePitch> timePitch_;
+};
+
+TEST_F(RealTimeSafetyTest, AudioThreadNeitherAllocatesNorLocksWhileEverythingChanges) {
+  switchLoop(0);
+  std::atomic<bool> done{false};
+  std::atomic<long> blocks{0};
+  std::thread audioThread([&] {
+    std::vector<float> left(kBlock), right(kBlock);
+    float* out[2] = {left.data(), right.data()};
+    tArmed = true;
+    while (!done.load()) {
+      device_->pull(out, kBlock);
+      blocks.fetch_add(1, std::memory_order_relaxed);
+    }
+    tArmed = false;
+  });
+
+  auto waitBlocks = [&](long n) {
+    const long target = blocks.load() + n;
+    while (blocks.load() < target) std::this_thread::yield();
+  };
+  for (int step = 0; step < 200; ++step) {
+    // Rate and volume sweep end to end over the steps, the way the sliders move.
+    timePitch_->setRate(rateAt(step));
+    player_->setVolume(2.0 * step / 199.0);
+    waitBlocks(2);
+    player_->setLooping(step % 2 == 0);  // a loop switch
+    if (!player_->isPlaying()) player_->play();
+    waitBlocks(2);
+    switchLoop(step);  // a new loop selected
+    waitBlocks(2);
+    if (step % 20 == 0) player_->stop();
+    foundation::drainMainQueue();
+  }
+  done.store(true);
+  audioThread.join();
+
+  EXPECT_GT(blocks.load(), 1200);
+  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(gFrees.load(), 0);
+  EXPECT_EQ(gLocks.load(), 0);
+}
+
+TEST_F(RealTimeSafetyTest, ArmedCountersSeeAllocationsAndLocks) {
+  // The counters themselves must work, or the test above proves nothing.
+  const long allocations = gAllocations.load(), frees = gFrees.load(), locks = gLocks.load();
+  std::mutex mutex;
+  tArmed = true;
+  auto* p = new int(3);
+  void* q = nullptr;
+  (void)posix_memalign(&q, 64, 256);
+  free(q);
+  delete p;
+  mutex.lock();
+  mutex.unlock();
+  tArmed = false;
+  EXPECT_EQ(gAllocations.load() - allocations, 2);
+  EXPECT_EQ(gFrees.load() - frees, 2);
+  EXPECT_EQ(gLocks.load() - locks, 1);
+}
+
+TEST_F(RealTimeSafetyTest, MemoryStaysFlatOverAThousandReplacements) {
+  long afterTen = 0;
+  for (int cycle = 1; cycle <= 1000; ++cycle) {
+    switchLoop(cycle);
+    pull(kBlock * 4);
+    foundation::drainMainQueue();
+    if (cycle == 10) afterTen = residentBytes();
+  }
+  const long growth = residentBytes() - afterTen;
+  EXPECT_LT(growth, 2L * 1024 * 1024) << "grew by " << growth << " bytes";
+  EXPECT_LE(audio::AudioEngine::shared().retiredGraphCount(), 1u);
+}
+
+}  // namespace
+}  // namespace enginetest

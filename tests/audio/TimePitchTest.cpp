@@ -1,0 +1,176 @@
+// The time-pitch stage fed by a looping player: exactness at the file's own speed, seams at every
+// speed, the length of a pass, the pitch of a tone.
+#include <cmath>
+
+#include "EngineTestSupport.h"
+#include "audio/AudioEngine.h"
+
+namespace enginetest {
+namespace {
+
+constexpr std::int64_t kRampFrames = 4800;
+
+// Sample value follows the frame index, opposite in sign on the right: a wrong loop position,
+// a dropped or repeated frame, or channel bleed all show as a mismatch.
+void rampFrame(std::int64_t i, float* frame) {
+  frame[0] = 0.5f * static_cast<float>(i + 1) / kRampFrames;
+  frame[1] = -frame[0];
+}
+
+using TimePitchTest = EngineTest;
+
+TEST_F(TimePitchTest, AtRateOneTheOutputIsTheFileRepeatedFromTheFirstFrame) {
+  writeWav(fixture("ramp.wav"), kRate, 2, kRampFrames, rampFrame);
+  auto player = makePlayer(fixture("ramp.wav"), true);
+  ASSERT_TRUE(player);
+  playThrough(player, 1.0);
+
+  const Stereo out = pull(4 * kRampFrames + 1000);  // four seams
+  float expected[2];
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    rampFrame(static_cast<std::int64_t>(k) % kRampFrames, expected);
+    ASSERT_EQ(out.left[k], expected[0]) << "frame " << k;
+    ASSERT_EQ(out.right[k], expected[1]) << "frame " << k;
+  }
+}
+
+TEST_F(TimePitchTest, PlayAgainAfterStopStartsOnTimeAtTheFirstFrame) {
+  writeWav(fixture("ramp.wav"), kRate, 2, kRampFrames, rampFrame);
+  auto player = makePlayer(fixture("ramp.wav"), true);
+  ASSERT_TRUE(player);
+  playThrough(player, 1.0);
+  pull(kRampFrames + 3000);
+  player->stop();
+  pull(1000);
+  player->play();
+  const Stereo out = pull(2 * kRampFrames);
+  float expected[2];
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    rampFrame(static_cast<std::int64_t>(k) % kRampFrames, expected);
+    ASSERT_EQ(out.left[k], expected[0]) << "frame " << k;
+  }
+}
+
+// A tone in quadrature (sine left, cosine right) is never near zero on both channels at once, so
+// any run of quiet frames is a gap made by the engine.
+TEST_F(TimePitchTest, NoSilenceLongerThanAMillisecondAtAnySeamAtAnyRate) {
+  constexpr std::int64_t kFrames = 12000;  // 0.25 s, a whole number of cycles of 400 Hz
+  writeWav(fixture("tone.wav"), kRate, 2, kFrames, [](std::int64_t i, float* f) {
+    const double phase = 2 * M_PI * 400.0 * static_cast<double>(i) / kRate;
+    f[0] = 0.5f * static_cast<float>(std::sin(phase));
+    f[1] = 0.5f * static_cast<float>(std::cos(phase));
+  });
+  for (double rate : {1.0 / 32, 1.0 / 8, 0.5, 1.0, 1.5, 2.0, 8.0, 20.0, 32.0}) {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    auto player = makePlayer(fixture("tone.wav"), true);
+    ASSERT_TRUE(player);
+    playThrough(player, rate);
+    // Three seams and a little more at this speed.
+    const auto frames = static_cast<std::size_t>(3.2 * kFrames / rate) + 4096;
+    const Stereo out = pull(frames);
+    EXPECT_LE(longestQuietRun(out, 0, 0.02f), static_cast<std::size_t>(kRate / 1000));
+    EXPECT_GE(player->passesCompleted(), 3u);
+    EXPECT_EQ(audio::AudioEngine::shared().renderCounters().underruns, 0u);
+  }
+}
+
+// The first fifth of the file is loud, the rest quiet; the loud stretch's rising edge marks the
+// start of every pass at the output.
+TEST_F(TimePitchTest, OnePassLastsTheFileLengthDividedByTheRate) {
+  constexpr std::int64_t kFrames = 24000;  // 0.5 s
+  writeWav(fixture("marked.wav"), kRate, 2, kFrames, [](std::int64_t i, float* f) {
+    const float level = i < kFrames / 5 ? 0.8f : 0.1f;
+    f[0] = f[1] = level * static_cast<float>(std::sin(2 * M_PI * 500.0 * static_cast<double>(i) / kRate));
+  });
+  struct Case {
+    double rate;
+    int passes;
+  };
+  for (const Case c : {Case{0.25, 3}, Case{0.5, 4}, Case{2.0, 8}, Case{4.0, 12}}) {
+    SCOPED_TRACE("rate " + std::to_string(c.rate));
+    auto player = makePlayer(fixture("marked.wav"), true);
+    ASSERT_TRUE(player);
+    playThrough(player, c.rate);
+    const double pass = kFrames / c.rate;
+    const Stereo out = pull(static_cast<std::size_t>(pass * (c.passes + 0.5)));
+    // Envelope: mean magnitude over 10 ms of the file's own time; rising edges through the middle
+    // level, at most one per half pass.
+    const auto window = static_cast<std::size_t>(480 / c.rate);
+    std::vector<double> edges;
+    double sum = 0;
+    bool loud = false;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      sum += std::fabs(out.left[i]);
+      if (i >= window) sum -= std::fabs(out.left[i - window]);
+      const double level = sum / static_cast<double>(window);
+      const bool farEnough = edges.empty() || static_cast<double>(i) - edges.back() > pass / 2;
+      if (!loud && level > 0.3 && farEnough) edges.push_back(static_cast<double>(i));
+      if (level > 0.3) loud = true;
+      if (level < 0.2) loud = false;
+    }
+    ASSERT_GE(edges.size(), static_cast<std::size_t>(c.passes));
+    const double measured = (edges.back() - edges.front()) / static_cast<double>(edges.size() - 1);
+    EXPECT_NEAR(measured, pass, pass * 0.01);
+  }
+}
+
+TEST_F(TimePitchTest, ToneKeepsItsPitchWithinFiveCents) {
+  // 441 Hz at 44.1 kHz: exactly 100 frames a cycle, so the loop is seamless; the engine runs at
+  // 48 kHz, so the player's conversion is part of what is checked.
+  constexpr std::int64_t kFrames = 44100;
+  writeWav(fixture("a441.wav"), 44100, 1, kFrames, [](std::int64_t i, float* f) {
+    f[0] = 0.5f * static_cast<float>(std::sin(2 * M_PI * static_cast<double>(i) / 100.0));
+  }, true);
+  for (double rate : {1.0 / 8, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0}) {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    auto player = makePlayer(fixture("a441.wav"), true);
+    ASSERT_TRUE(player);
+    playThrough(player, rate);
+    const Stereo out = pull(static_cast<std::size_t>(1.3 * kRate));
+    const double hz = frequencyByZeroCrossings(out.left, static_cast<std::size_t>(0.2 * kRate), out.size(), kRate);
+    EXPECT_NEAR(1200.0 * std::log2(hz / 441.0), 0.0, 5.0) << hz << " Hz";
+  }
+}
+
+TEST_F(TimePitchTest, RateIsHeldWithinItsRange) {
+  writeWav(fixture("ramp.wav"), kRate, 2, kRampFrames, rampFrame);
+  auto timePitch = audio::TimePitch::create(makePlayer(fixture("ramp.wav"), true));
+  struct Case {
+    double given, held;
+  };
+  for (const Case c : {Case{0.0, 0.03125}, Case{-3.0, 0.03125}, Case{0.01, 0.03125}, Case{0.75, 0.75},
+                       Case{1.0, 1.0}, Case{40.0, 32.0}, Case{NAN, 0.03125}}) {
+    timePitch->setRate(c.given);
+    EXPECT_EQ(timePitch->rate(), c.held) << "given " << c.given;
+  }
+  EXPECT_EQ(timePitch->pitch(), 0.0);
+  EXPECT_EQ(timePitch->overlap(), 8.0);
+}
+
+// A change of rate while playing must not step the waveform: the largest frame-to-frame change
+// around the switch stays of the order of the tone's own slope.
+TEST_F(TimePitchTest, RateChangeWhilePlayingMakesNoClick) {
+  constexpr std::int64_t kFrames = 48000;
+  writeWav(fixture("tone.wav"), kRate, 2, kFrames, [](std::int64_t i, float* f) {
+    f[0] = f[1] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 200.0 * static_cast<double>(i) / kRate));
+  });
+  const double slope = 0.5 * 2 * M_PI * 200.0 / kRate;
+  struct Case {
+    double from, to;
+  };
+  for (const Case c : {Case{1.0, 1.25}, Case{1.0, 0.5}, Case{0.5, 2.0}, Case{2.0, 16.0}, Case{16.0, 1.0}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    auto player = makePlayer(fixture("tone.wav"), true);
+    ASSERT_TRUE(player);
+    auto timePitch = playThrough(player, c.from);
+    const Stereo before = pull(9600);
+    timePitch->setRate(c.to);
+    const Stereo after = pull(4800);
+    float worst = std::fabs(after.left[0] - before.left.back());
+    for (std::size_t i = 1; i < after.size(); ++i) worst = std::max(worst, std::fabs(after.left[i] - after.left[i - 1]));
+    EXPECT_LT(worst, 4 * slope);
+  }
+}
+
+}  // namespace
+}  // namespace enginetest
