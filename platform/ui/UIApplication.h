@@ -5,6 +5,7 @@
 #include <string>
 
 #include "UIResponder.h"
+#include "foundation/ClassRegistry.h"
 #include "foundation/NSDictionary.h"
 
 namespace ui {
@@ -40,13 +41,23 @@ class UIApplication : public UIResponder {
 
   /// The main window, once UIApplicationMain has made it.
   std::shared_ptr<UIWindow> keyWindow() const;
+  /// Makes the window the main one (UIWindow::makeKeyAndVisible calls it); held weakly.
+  void setKeyWindow(std::shared_ptr<UIWindow> window);
 
   /// Calls applicationWillTerminate: at most once, then quits the main loop.
   void terminate();
+  /// Whether applicationWillTerminate: has been sent.
+  bool hasTerminated() const { return terminated_; }
+
+  /// Initialises GTK for code that runs without UIApplicationMain (tests, tools); idempotent.
+  /// False, with a message on stderr, when no display can be opened.
+  static bool initializeToolkit();
 
  private:
   std::shared_ptr<UIApplicationDelegate> delegate_;
   bool networkActivityIndicatorVisible_ = false;
+  std::weak_ptr<UIWindow> keyWindow_;
+  bool terminated_ = false;
 };
 
 /// Creates the application and the delegate named by `delegateClassName`, loads the main
@@ -56,3 +67,16 @@ int UIApplicationMain(int argc, char** argv, std::optional<std::string> principa
                       std::optional<std::string> delegateClassName);
 
 }  // namespace ui
+
+/// Registers an application delegate class under its class name, so that UIApplicationMain can
+/// make it from the name. Use once at namespace scope in the class's .cpp file.
+#define UI_REGISTER_APPLICATION_DELEGATE(T)                                                          \
+  namespace {                                                                                       \
+  [[maybe_unused]] const bool uiApplicationDelegateRegistered_##T = [] {                            \
+    ::foundation::registerClass(::foundation::NSStringFromClass<T>(),                               \
+                                [](const void*) -> std::shared_ptr<::foundation::NSObject> {        \
+                                  return std::make_shared<T>();                                     \
+                                });                                                                 \
+    return true;                                                                                    \
+  }();                                                                                              \
+  }

@@ -16,6 +16,10 @@ struct CGRect {
   CGPoint origin;
   CGSize size;
 };
+/// Space kept clear inside a rectangle's edges.
+struct UIEdgeInsets {
+  CGFloat top = 0, left = 0, bottom = 0, right = 0;
+};
 
 /// A cell's position in a grid: section and row (item).
 struct NSIndexPath {

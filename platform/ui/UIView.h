@@ -1,12 +1,16 @@
 #pragma once
 // A rectangle on screen backed by a GTK widget; the base of every control.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "UIKitTypes.h"
 #include "foundation/NSObject.h"
 
-namespace Gtk { class Widget; }
+namespace Gtk {
+class Widget;
+class CssProvider;
+}
 
 namespace ui {
 
@@ -26,7 +30,7 @@ class CALayer : public foundation::NSObject {
 
 class UIView : public foundation::NSObject {
  public:
-  /// Wraps a widget the view owns (a Gtk::Box when none is given).
+  /// Wraps a widget the view owns (a vertical Gtk::Box when none is given).
   explicit UIView(Gtk::Widget* widget = nullptr);
   ~UIView() override;
 
@@ -37,6 +41,10 @@ class UIView : public foundation::NSObject {
 
   void addSubview(std::shared_ptr<UIView> view);
   const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
+  /// The view this one was added to, or none.
+  std::shared_ptr<UIView> superview() const { return superview_.lock(); }
+  /// Takes the view out of its superview (and its widget out of the parent widget).
+  void removeFromSuperview();
 
   void setBackgroundColor(std::shared_ptr<UIColor> color);
   std::shared_ptr<UIColor> backgroundColor() const { return backgroundColor_; }
@@ -48,6 +56,9 @@ class UIView : public foundation::NSObject {
   bool clipsToBounds() const { return clipsToBounds_; }
   std::shared_ptr<CALayer> layer();
   CGRect bounds() const;
+
+  /// The CSS the view gives its own widget (corner radius, background); empty when none.
+  const std::string& styleCss() const { return styleCss_; }
 
   /// The backing widget (platform code only; the application never touches GTK).
   Gtk::Widget* widget() const { return widget_; }
@@ -64,6 +75,9 @@ class UIView : public foundation::NSObject {
   std::shared_ptr<UIColor> backgroundColor_;
   std::shared_ptr<CALayer> layer_;
   bool clipsToBounds_ = false;
+  std::weak_ptr<UIView> superview_;
+  std::shared_ptr<Gtk::CssProvider> styleProvider_;
+  std::string styleCss_;
 };
 
 }  // namespace ui

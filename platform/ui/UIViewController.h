@@ -8,6 +8,7 @@
 
 #include "UIKitTypes.h"
 #include "UIResponder.h"
+#include "foundation/ClassRegistry.h"
 #include "foundation/NSBundle.h"
 
 namespace ui {
@@ -16,12 +17,15 @@ class UIView;
 class UINavigationController;
 class UITraitCollection;
 class UIStoryboard;
+class UIStoryboardSegue;
 
 /// What the storyboard hands to initWithCoder: its scene, so the base can find its view.
 class NSCoder {
  public:
   virtual ~NSCoder() = default;
   virtual std::string sceneIdentifier() const = 0;
+  /// The storyboard the scene belongs to, or none (a coder made by hand).
+  virtual std::shared_ptr<UIStoryboard> storyboard() const { return nullptr; }
 };
 
 /// Sets one outlet; false when the object is of the wrong type.
@@ -44,10 +48,16 @@ class UIViewController : public UIResponder {
   virtual void viewDidLoad() {}
   virtual void viewWillAppear(bool /*animated*/) {}
   virtual void viewWillDisappear(bool /*animated*/) {}
+  /// After the screen has come on screen.
+  virtual void viewDidAppear(bool /*animated*/) {}
+  /// After the screen has left the screen.
+  virtual void viewDidDisappear(bool /*animated*/) {}
   virtual void didReceiveMemoryWarning() {}
   virtual void traitCollectionDidChange(std::shared_ptr<UITraitCollection> /*previous*/) {}
   virtual bool shouldAutorotate() const { return true; }
   virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyle::Default; }
+  /// Asks the main window to redraw its status strip in this screen's preferred style.
+  void setNeedsStatusBarAppearanceUpdate();
 
   /// The current traits of the controller's window (or of the main screen before it has one).
   std::shared_ptr<UITraitCollection> traitCollection() const;
@@ -55,6 +65,15 @@ class UIViewController : public UIResponder {
   std::shared_ptr<UINavigationController> navigationController() const;
   /// Builds the segue's destination from the storyboard and pushes it.
   void performSegueWithIdentifierSender(const std::string& identifier, std::shared_ptr<foundation::NSObject> sender);
+  /// prepareForSegue:sender: sent to the source before the destination is shown.
+  virtual void prepareForSegueSender(std::shared_ptr<UIStoryboardSegue> /*segue*/,
+                                     std::shared_ptr<foundation::NSObject> /*sender*/) {}
+  /// The sender of the segue that made this screen, while it exists (none when made otherwise).
+  std::shared_ptr<foundation::NSObject> lastSegueSender() const { return lastSegueSender_.lock(); }
+
+  /// The title the navigation bar shows while this screen is on top.
+  const std::string& title() const { return title_; }
+  void setTitle(std::string title);
 
   /// Outlets and actions the storyboard may connect, by name ("collectionView", "webClick:").
   virtual std::map<std::string, OutletSetter> outlets() { return {}; }
@@ -64,6 +83,10 @@ class UIViewController : public UIResponder {
   void setStoryboard(std::shared_ptr<UIStoryboard> storyboard, std::string sceneIdentifier);
   void setNavigationController(std::weak_ptr<UINavigationController> navigationController);
   void setView(std::shared_ptr<UIView> view);
+  void setLastSegueSender(std::weak_ptr<foundation::NSObject> sender) { lastSegueSender_ = std::move(sender); }
+  /// The storyboard and scene the screen was made from (none when made in code).
+  std::shared_ptr<UIStoryboard> storyboard() const { return storyboard_; }
+  const std::string& sceneIdentifier() const { return sceneIdentifier_; }
 
  protected:
   /// Binds a typed setter as an outlet: `outlet(this, &ViewController::setCollectionView)`.
@@ -91,6 +114,23 @@ class UIViewController : public UIResponder {
   std::shared_ptr<UIStoryboard> storyboard_;
   std::string sceneIdentifier_;
   std::weak_ptr<UINavigationController> navigationController_;
+  std::weak_ptr<foundation::NSObject> lastSegueSender_;
+  std::string title_;
+  bool loadingView_ = false;
 };
 
 }  // namespace ui
+
+/// Registers a view controller class under its class name, so that a storyboard scene can make
+/// it through its coder constructor. Use once at namespace scope in the class's .cpp file.
+#define UI_REGISTER_VIEW_CONTROLLER(T)                                                                \
+  namespace {                                                                                       \
+  [[maybe_unused]] const bool uiViewControllerRegistered_##T = [] {                                 \
+    ::foundation::registerClass(::foundation::NSStringFromClass<T>(),                               \
+                                [](const void* coder) -> std::shared_ptr<::foundation::NSObject> { \
+                                  if (!coder) return nullptr;                                       \
+                                  return std::make_shared<T>(*static_cast<const ::ui::NSCoder*>(coder)); \
+                                });                                                                 \
+    return true;                                                                                    \
+  }();                                                                                              \
+  }

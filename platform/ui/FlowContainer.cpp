@@ -1,0 +1,72 @@
+#include "FlowContainer.h"
+
+#include <cmath>
+
+namespace ui {
+
+FlowContainer::FlowContainer() : Glib::ObjectBase("VantrelFlowContainer") {
+  set_hexpand(true);
+  set_vexpand(true);
+  set_overflow(Gtk::Overflow::HIDDEN);
+}
+
+FlowContainer::~FlowContainer() {
+  while (auto* child = get_first_child()) child->unparent();
+}
+
+void FlowContainer::addChild(Gtk::Widget& child) {
+  if (child.get_parent() == this) return;
+  if (child.get_parent()) child.unparent();
+  child.set_parent(*this);
+}
+
+void FlowContainer::removeChild(Gtk::Widget& child) {
+  if (child.get_parent() == this) child.unparent();
+}
+
+std::vector<Gtk::Widget*> FlowContainer::children() const {
+  std::vector<Gtk::Widget*> result;
+  for (auto* child = const_cast<FlowContainer*>(this)->get_first_child(); child; child = child->get_next_sibling()) {
+    result.push_back(child);
+  }
+  return result;
+}
+
+void FlowContainer::setCallbacks(HeightForWidth height, PlacementsForWidth placements, WidthChanged widthChanged) {
+  height_ = std::move(height);
+  placements_ = std::move(placements);
+  widthChanged_ = std::move(widthChanged);
+  queue_resize();
+}
+
+Gtk::SizeRequestMode FlowContainer::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+void FlowContainer::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                  int& minimumBaseline, int& naturalBaseline) const {
+  minimumBaseline = naturalBaseline = -1;
+  minimum = natural = 0;
+  if (orientation == Gtk::Orientation::HORIZONTAL || !height_) return;
+  const int width = forSize >= 0 ? forSize : width_;
+  minimum = natural = static_cast<int>(std::ceil(height_(width)));
+}
+
+void FlowContainer::size_allocate_vfunc(int width, int, int) {
+  const bool widthChanged = width != width_;
+  width_ = width;
+  if (placements_) {
+    for (const auto& placement : placements_(width)) {
+      const auto& f = placement.frame;
+      const int x = static_cast<int>(std::lround(f.origin.x));
+      const int y = static_cast<int>(std::lround(f.origin.y));
+      const int w = static_cast<int>(std::lround(f.origin.x + f.size.width)) - x;
+      const int h = static_cast<int>(std::lround(f.origin.y + f.size.height)) - y;
+      // GTK expects a measure before each allocation; the frame wins over the child's request.
+      int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+      placement.child->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+      placement.child->size_allocate(Gtk::Allocation(x, y, std::max(w, 0), std::max(h, 0)), -1);
+    }
+  }
+  if (widthChanged && widthChanged_) widthChanged_(width);
+}
+
+}  // namespace ui

@@ -1,0 +1,42 @@
+#include "UINavigationBar.h"
+
+#include <gtkmm.h>
+
+namespace ui {
+
+UINavigationBar::UINavigationBar(std::function<void()> back)
+    : UIView(Gtk::make_managed<Gtk::CenterBox>()),
+      backButton_(Gtk::make_managed<Gtk::Button>()),
+      titleLabel_(Gtk::make_managed<Gtk::Label>()),
+      back_(std::move(back)) {
+  auto* bar = static_cast<Gtk::CenterBox*>(widget());
+  bar->add_css_class("navigation-bar");
+  bar->add_css_class("toolbar");
+
+  auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+  content->append(*Gtk::make_managed<Gtk::Image>("go-previous-symbolic"));
+  content->append(*Gtk::make_managed<Gtk::Label>("Back"));
+  backButton_->set_child(*content);
+  backButton_->add_css_class("flat");
+  backButton_->set_tooltip_text("Back");
+  backButton_->set_visible(false);
+  clickedHandler_ = g_signal_connect(backButton_->gobj(), "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                                       auto* self = static_cast<UINavigationBar*>(data);
+                                       if (self->back_) self->back_();
+                                     }),
+                                     this);
+  titleLabel_->add_css_class("title");
+  titleLabel_->set_ellipsize(Pango::EllipsizeMode::END);
+  bar->set_start_widget(*backButton_);
+  bar->set_center_widget(*titleLabel_);
+}
+
+UINavigationBar::~UINavigationBar() { g_signal_handler_disconnect(backButton_->gobj(), clickedHandler_); }
+
+void UINavigationBar::setTitle(const std::string& title) { titleLabel_->set_text(title); }
+
+std::string UINavigationBar::title() const { return titleLabel_->get_text(); }
+
+void UINavigationBar::setBackButtonVisible(bool visible) { backButton_->set_visible(visible); }
+
+}  // namespace ui

@@ -1,0 +1,53 @@
+#include "UIScrollView.h"
+
+#include <gtkmm.h>
+
+namespace ui {
+
+UIScrollView::UIScrollView() : UIView(Gtk::make_managed<Gtk::ScrolledWindow>()) {}
+
+UIScrollView::UIScrollView(Gtk::Widget* widget) : UIView(widget) {}
+
+Gtk::ScrolledWindow* UIScrollView::scrolledWindow() const { return dynamic_cast<Gtk::ScrolledWindow*>(widget()); }
+
+void UIScrollView::setScrollEnabled(bool enabled) {
+  scrollEnabled_ = enabled;
+  scrollSettingsChanged();
+}
+
+void UIScrollView::setShowsHorizontalScrollIndicator(bool shows) {
+  showsHorizontalScrollIndicator_ = shows;
+  scrollSettingsChanged();
+}
+
+void UIScrollView::setShowsVerticalScrollIndicator(bool shows) {
+  showsVerticalScrollIndicator_ = shows;
+  scrollSettingsChanged();
+}
+
+void UIScrollView::scrollSettingsChanged() {
+  auto* scrolled = scrolledWindow();
+  if (!scrolled) return;
+  // A hidden indicator still lets the content scroll (EXTERNAL keeps it scrollable without a bar).
+  const auto policy = [](bool shows) { return shows ? Gtk::PolicyType::AUTOMATIC : Gtk::PolicyType::EXTERNAL; };
+  scrolled->set_policy(policy(showsHorizontalScrollIndicator_), policy(showsVerticalScrollIndicator_));
+  scrolled->set_kinetic_scrolling(scrollEnabled_);
+  if (!scrollBlocker_) {
+    // Turning scrolling off swallows wheel and touchpad scrolling before the scrolled window sees it.
+    auto blocker = Gtk::EventControllerScroll::create();
+    blocker->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
+    blocker->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    // The controller lives with the widget, which may outlive this view.
+    std::weak_ptr<foundation::NSObject> weak = weak_from_this();
+    blocker->signal_scroll().connect(
+        [weak](double, double) {
+          const auto self = std::static_pointer_cast<UIScrollView>(weak.lock());
+          return self && !self->scrollEnabled_;
+        },
+        false);
+    scrolled->add_controller(blocker);
+    scrollBlocker_ = true;
+  }
+}
+
+}  // namespace ui
