@@ -27,7 +27,9 @@ class AVAudioSession : public foundation::NSObject {
   /// Drops the shared session; its device is closed and kept aside so that pointers to it stay valid.
   static void resetForTesting();
 
+  /// An inactive session with no device (use sharedInstance()).
   AVAudioSession() = default;
+  /// Closes the device claimed.
   ~AVAudioSession() override;
 
   /// setCategory:mode:options:error: records all three.
@@ -58,7 +60,9 @@ class AVAudioSession : public foundation::NSObject {
   void failForTesting(Operation operation, bool fail);
 
  private:
+  /// True (with the error) when a test made the operation fail.
   bool injectedFailure(Operation operation, const char* what, foundation::NSErrorPtr* error) const;
+  /// Takes the device given for testing, or chooses one, and opens it.
   bool claimBackend(foundation::NSErrorPtr* error);
 
   mutable std::mutex mutex_;

@@ -15,6 +15,7 @@ class AlsaBackend final : public OutputBackend {
  public:
   /// A backend for `device`, asking for the given rate and period size (the device may differ).
   AlsaBackend(double preferredSampleRate, std::uint32_t preferredBlockFrames, std::string device = "default");
+  /// Stops the thread and closes the device.
   ~AlsaBackend() override;
   AlsaBackend(const AlsaBackend&) = delete;
   AlsaBackend& operator=(const AlsaBackend&) = delete;
@@ -42,9 +43,13 @@ class AlsaBackend final : public OutputBackend {
   std::uint64_t xrunCount() const override { return xruns_.load(std::memory_order_relaxed); }
 
  private:
+  /// Sets blocking writes, interleaved stereo, float or 16-bit, rate and period.
   bool configure(std::string* why);
+  /// The writer thread: one period rendered and written at a time.
   void run();
+  /// Renders one period (or silence) and interleaves it in the device format.
   void fillPeriod();
+  /// Closes what was opened and reports why.
   bool fail(foundation::NSErrorPtr* error, const std::string& why);
 
   double preferredSampleRate_;

@@ -14,6 +14,7 @@ class JackBackend final : public OutputBackend {
  public:
   /// A client that will be registered under `clientName` (JACK may add a suffix when taken).
   explicit JackBackend(std::string clientName);
+  /// Closes the client.
   ~JackBackend() override;
   JackBackend(const JackBackend&) = delete;
   JackBackend& operator=(const JackBackend&) = delete;
@@ -53,10 +54,15 @@ class JackBackend final : public OutputBackend {
   std::string clientName() const { return registeredName_; }
 
  private:
+  /// The audio thread: renders into the port buffers, or silence.
   static int process(jack_nframes_t frames, void* self);
+  /// Records the server's new block size; allocates nothing.
   static int bufferSizeChanged(jack_nframes_t frames, void* self);
+  /// Counts an xrun.
   static int xrun(void* self);
+  /// The server went away: only sets a flag.
   static void shutdown(void* self);
+  /// Closes what was opened and reports why.
   bool fail(foundation::NSErrorPtr* error, const std::string& why);
 
   std::string requestedName_;

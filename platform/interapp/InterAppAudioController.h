@@ -34,7 +34,9 @@ class InterAppAudioController : public foundation::NSObject {
   /// Sets the creation count back to zero.
   static void resetCreationAttemptsForTesting();
 
+  /// Wraps an open client (use create()).
   InterAppAudioController(Token, jack_client_t* client);
+  /// Closes the client and takes the panel off its window.
   ~InterAppAudioController() override;
   InterAppAudioController(const InterAppAudioController&) = delete;
   InterAppAudioController& operator=(const InterAppAudioController&) = delete;
@@ -64,8 +66,11 @@ class InterAppAudioController : public foundation::NSObject {
     std::shared_ptr<SenderPort> port;
     std::vector<std::string> jackPorts;
   };
+  /// JACK's notification thread: posts the change to the main loop.
   static void portConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* self);
+  /// Main loop: refreshes the panel and tells the listeners.
   void connectionsChanged();
+  /// Main loop: puts the requested edge in force.
   void applyPanelPosition();
   /// Puts the panel at the edge in force of the key window, when there is one.
   void attachPanel();

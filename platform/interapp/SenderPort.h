@@ -21,6 +21,7 @@ class SenderPort : public foundation::NSObject {
   static std::shared_ptr<SenderPort> create(std::string name, std::string title, AudioComponentDescription description,
                                             std::shared_ptr<audio::AudioUnit> audioUnit);
 
+  /// Use create().
   SenderPort(Token, std::string name, std::string title, AudioComponentDescription description,
              std::shared_ptr<audio::AudioUnit> audioUnit);
 

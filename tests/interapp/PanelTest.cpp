@@ -1,0 +1,114 @@
+// The connection panel in a real window (under Xvfb), placed by the controller at the edge asked
+// for and following the connections of the published port.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "TestEnvironment.h"
+#include "audio/AVAudioSession.h"
+#include "audio/AudioUnit.h"
+#include "foundation/MainQueue.h"
+#include "interapp/ConnectionPanel.h"
+#include "interapp/InterAppAudioController.h"
+#include "ui/UIApplication.h"
+#include "ui/UIWindow.h"
+
+namespace {
+
+using interapp::ConnectionPanel;
+using interapp::ConnectionPanelPosition;
+
+/// Turns the main loop until `done` holds or two seconds pass.
+bool turnMainLoopUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 400 && !done(); ++i) {
+    foundation::drainMainQueue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+class Panel : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!interapptest::useTestJackServer()) GTEST_SKIP() << "VANTREL_TEST_JACK_SERVER is not set";
+    if (!ui::UIApplication::initializeToolkit()) GTEST_SKIP() << "no display";
+    audio::AVAudioSession::resetForTesting();
+    setenv("VANTREL_AUDIO", "jack", 1);
+    ASSERT_TRUE(audio::AVAudioSession::sharedInstance()->setActiveWithOptions(true, 0, nullptr));
+    window_ = std::make_shared<ui::UIWindow>();
+    ui::UIApplication::sharedApplication()->setKeyWindow(window_);
+    controller_ = interapp::InterAppAudioController::create();
+    ASSERT_TRUE(controller_);
+    const interapp::AudioComponentDescription description{interapp::kAudioUnitType_RemoteGenerator,
+                                                          *interapp::fourCharCodeFromString("vnlp"),
+                                                          *interapp::fourCharCodeFromString("Vtrl"), 0, 0};
+    controller_->addSenderPort(
+        interapp::SenderPort::create("Loops", "Loops", description, std::make_shared<audio::AudioUnit>()));
+    ASSERT_EQ(controller_->senderPorts().size(), 1u);
+  }
+  void TearDown() override {
+    controller_.reset();
+    window_.reset();
+    audio::AVAudioSession::resetForTesting();
+  }
+  ConnectionPanel* placed() const { return dynamic_cast<ConnectionPanel*>(window_->edgePanel()); }
+
+  interapptest::FixtureBundle bundle_{interapptest::componentXml("aurg", "vnlp", "Vtrl", "Loops", 1)};
+  std::shared_ptr<ui::UIWindow> window_;
+  std::shared_ptr<interapp::InterAppAudioController> controller_;
+};
+
+TEST_F(Panel, PlacedAtTheEdgeAskedForOnTheNextTurn) {
+  controller_->setConnectionPanelPosition(ConnectionPanelPosition::Right);
+  EXPECT_FALSE(window_->edgePanel()) << "nothing placed before the main loop turns";
+  foundation::drainMainQueue();
+  ConnectionPanel* panel = placed();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(window_->edgePanelEdge(), ui::UIWindow::kEdgeRight);
+  EXPECT_EQ(panel->portNameText(), "Loops");
+  EXPECT_EQ(panel->connectionTexts(), std::vector<std::string>{"Nothing connected"});
+
+  controller_->setConnectionPanelPosition(ConnectionPanelPosition::Top);
+  foundation::drainMainQueue();
+  EXPECT_EQ(placed(), panel) << "the same panel moves";
+  EXPECT_EQ(window_->edgePanelEdge(), ui::UIWindow::kEdgeTop);
+
+  // Asking for the edge already asked for changes nothing: the panel taken off stays off.
+  window_->setEdgePanel(nullptr, ui::UIWindow::kEdgeTop);
+  controller_->setConnectionPanelPosition(ConnectionPanelPosition::Top);
+  foundation::drainMainQueue();
+  EXPECT_FALSE(window_->edgePanel());
+}
+
+TEST_F(Panel, ListsWhatIsConnectedToThePort) {
+  controller_->setConnectionPanelPosition(ConnectionPanelPosition::Left);
+  foundation::drainMainQueue();
+  ASSERT_TRUE(placed());
+  jack_client_t* recorder =
+      jack_client_open(("vt-panel-recorder-" + std::to_string(getpid())).c_str(), JackNoStartServer, nullptr);
+  ASSERT_TRUE(recorder);
+  jack_port_t* in = jack_port_register(recorder, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+  ASSERT_EQ(jack_activate(recorder), 0);
+  const std::string inName = jack_port_name(in);
+  const auto ports = controller_->jackPortsOf(*controller_->senderPorts().front());
+  ASSERT_EQ(jack_connect(recorder, ports.at(0).c_str(), inName.c_str()), 0);
+  ASSERT_EQ(jack_connect(recorder, ports.at(1).c_str(), inName.c_str()), 0);
+  EXPECT_TRUE(turnMainLoopUntil([&] { return placed()->connectionTexts() == std::vector<std::string>{inName}; }))
+      << "a port connected to both outputs is listed once";
+  jack_client_close(recorder);
+  EXPECT_TRUE(turnMainLoopUntil(
+      [&] { return placed()->connectionTexts() == std::vector<std::string>{"Nothing connected"}; }));
+}
+
+TEST_F(Panel, TakenOffWhenTheControllerGoes) {
+  controller_->setConnectionPanelPosition(ConnectionPanelPosition::Bottom);
+  foundation::drainMainQueue();
+  ASSERT_TRUE(placed());
+  controller_.reset();
+  EXPECT_FALSE(window_->edgePanel());
+}
+
+}  // namespace
