@@ -8,11 +8,14 @@ FlowContainer::FlowContainer() : Glib::ObjectBase("VantrelFlowContainer") {
   set_hexpand(true);
   set_vexpand(true);
   set_overflow(Gtk::Overflow::HIDDEN);
+  // GTK insists a widget has no children left when it is finalised, which comes before this
+  // object's destructor: the children go when the widget is destroyed.
+  signal_destroy().connect([this] {
+    while (auto* child = get_first_child()) child->unparent();
+  });
 }
 
-FlowContainer::~FlowContainer() {
-  while (auto* child = get_first_child()) child->unparent();
-}
+FlowContainer::~FlowContainer() = default;
 
 void FlowContainer::addChild(Gtk::Widget& child) {
   if (child.get_parent() == this) return;

@@ -5,11 +5,15 @@ namespace ui {
 SizeWatcher::SizeWatcher() : Glib::ObjectBase("VantrelSizeWatcher") {
   set_hexpand(true);
   set_vexpand(true);
+  // GTK insists a widget has no children left when it is finalised, which comes before this
+  // object's destructor: the child goes when the widget is destroyed.
+  signal_destroy().connect([this] {
+    if (child_) child_->unparent();
+    child_ = nullptr;
+  });
 }
 
-SizeWatcher::~SizeWatcher() {
-  if (child_) child_->unparent();
-}
+SizeWatcher::~SizeWatcher() = default;
 
 void SizeWatcher::setChild(Gtk::Widget& child) {
   if (child_) child_->unparent();

@@ -43,7 +43,8 @@ UICollectionView::UICollectionView(std::shared_ptr<UICollectionViewFlowLayout> l
                              return placements;
                            },
                            // A new width changes the screen the sizes are derived from: ask again.
-                           [this](int) {
+                           [this](int width) {
+                             if (width == sizesWidth_) return;
                              needsSizes_ = true;
                              scheduleUpdate();
                            });
@@ -161,6 +162,7 @@ void UICollectionView::reloadNow() {
 
 void UICollectionView::askSizes() {
   needsSizes_ = false;
+  sizesWidth_ = layoutWidth();
   const auto flowDelegate = std::dynamic_pointer_cast<UICollectionViewDelegateFlowLayout>(delegate());
   sizes_.assign(itemCounts_.size(), {});
   for (std::size_t section = 0; section < itemCounts_.size(); ++section) {

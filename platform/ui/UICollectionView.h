@@ -94,6 +94,7 @@ class UICollectionView : public UIScrollView {
   std::vector<std::vector<CGSize>> sizes_;
   UICollectionViewFlowResult flow_;
   int flowWidth_ = -1;
+  int sizesWidth_ = -1;
   bool needsReload_ = false;
   bool needsSizes_ = false;
   bool reloading_ = false;

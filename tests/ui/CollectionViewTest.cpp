@@ -1,0 +1,233 @@
+// The collection view in a shown window: cells from a prototype and their reuse, sizes asked of
+// the flow-layout delegate, rows of the flow layout, visible cells, and a real pointer click.
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "UiTestSupport.h"
+#include "X11Window.h"
+#include "ui/UICollectionView.h"
+#include "ui/UIImage.h"
+#include "ui/UIImageView.h"
+#include "ui/UIScreen.h"
+#include "ui/UIWindow.h"
+
+using namespace uitest;
+
+namespace {
+
+/// Serves `items` cells from the "cell" prototype, sizes them as a third of the screen less a
+/// little, and records what it is asked and told.
+class GridServer : public ui::UICollectionViewDataSource, public ui::UICollectionViewDelegateFlowLayout {
+ public:
+  foundation::NSInteger collectionViewNumberOfItemsInSection(ui::UICollectionView&, foundation::NSInteger) override {
+    return items;
+  }
+  std::shared_ptr<ui::UICollectionViewCell> collectionViewCellForItemAtIndexPath(
+      ui::UICollectionView& view, const ui::NSIndexPath& indexPath) override {
+    ++cellRequests;
+    auto cell = view.dequeueReusableCellWithReuseIdentifierForIndexPath("cell", indexPath);
+    if (configure) configure(*cell, indexPath);
+    return cell;
+  }
+  ui::CGSize collectionViewLayoutSizeForItemAtIndexPath(ui::UICollectionView&, ui::UICollectionViewLayout&,
+                                                        const ui::NSIndexPath&) override {
+    ++sizeRequests;
+    const double side = ui::UIScreen::mainScreen()->bounds().size.width / 3.3;
+    return {side, side};
+  }
+  void collectionViewDidSelectItemAtIndexPath(ui::UICollectionView&, const ui::NSIndexPath& indexPath) override {
+    selected.push_back(indexPath.row());
+  }
+
+  foundation::NSInteger items = 33;
+  int cellRequests = 0;
+  int sizeRequests = 0;
+  std::vector<foundation::NSInteger> selected;
+  std::function<void(ui::UICollectionViewCell&, const ui::NSIndexPath&)> configure;
+};
+
+/// A cell whose picture view (tag 1) is two views down.
+std::shared_ptr<ui::UICollectionViewCell> makeCell() {
+  auto cell = std::make_shared<ui::UICollectionViewCell>();
+  auto inner = std::make_shared<ui::UIView>();
+  cell->addSubview(inner);
+  auto picture = std::make_shared<ui::UIImageView>();
+  picture->setTag(1);
+  inner->addSubview(picture);
+  return cell;
+}
+
+class CollectionView : public testing::Test {
+ protected:
+  void SetUp() override {
+    UITEST_REQUIRE_DISPLAY();
+    screen_ = std::make_shared<ui::UIViewController>(std::nullopt, nullptr);
+    grid_ = ui::UICollectionView::create();
+    grid_->registerCellFactory("cell", makeCell);
+    screen_->view()->addSubview(grid_);
+    server_ = std::make_shared<GridServer>();
+    grid_->setDelegate(server_);
+    grid_->setDataSource(server_);
+    window_ = std::make_shared<ui::UIWindow>();
+    window_->setRootViewController(screen_);
+  }
+  void TearDown() override { ui::UIApplication::sharedApplication()->setKeyWindow(nullptr); }
+
+  /// Shows the window and waits until the grid has its full width.
+  void show() {
+    window_->makeKeyAndVisible();
+    ASSERT_TRUE(turnUntil([&] { return grid_->widget()->get_width() > 0 && grid_->visibleCells().size() > 0; }));
+    turnFor(std::chrono::milliseconds(100));
+  }
+
+  std::shared_ptr<ui::UIViewController> screen_;
+  std::shared_ptr<ui::UICollectionView> grid_;
+  std::shared_ptr<GridServer> server_;
+  std::shared_ptr<ui::UIWindow> window_;
+};
+
+}  // namespace
+
+TEST_F(CollectionView, ReloadReusesCellsAndAReusedCellKeepsWhatItShowed) {
+  TemporaryBundle bundle;
+  const auto pixels = Glib::Bytes::create(std::string(4 * 4 * 4, '\x7f').data(), 4 * 4 * 4);
+  Gdk::MemoryTexture::create(4, 4, Gdk::MemoryTexture::Format::R8G8B8A8, pixels, 16)
+      ->save_to_png((bundle.path() / "dot.png").string());
+
+  ASSERT_EQ(grid_->numberOfItemsInSection(0), 33);
+  const auto cell = grid_->cellForItemAtIndexPath({0, 5});
+  ASSERT_TRUE(cell);
+  const auto picture = std::dynamic_pointer_cast<ui::UIImageView>(cell->viewWithTag(1));
+  ASSERT_TRUE(picture) << "found two views down";
+  picture->setImage(ui::UIImage::imageNamed("dot"));
+  ASSERT_TRUE(picture->image());
+
+  grid_->reloadData();
+  EXPECT_EQ(grid_->cellForItemAtIndexPath({0, 5}), cell) << "a cell comes back to its own item";
+  EXPECT_EQ(picture->image(), ui::UIImage::imageNamed("dot")) << "the reused cell shows what it showed";
+  EXPECT_EQ(server_->cellRequests, 66) << "each reload asks for every cell again";
+
+  // Fewer items: the cells left over wait for reuse and are not shown.
+  server_->items = 3;
+  grid_->reloadData();
+  EXPECT_EQ(grid_->numberOfItemsInSection(0), 3);
+  EXPECT_EQ(grid_->visibleCells().size(), 3u);
+  EXPECT_FALSE(grid_->cellForItemAtIndexPath({0, 5}));
+}
+
+TEST_F(CollectionView, SizesAreAskedOfTheDelegateAndFillRowsOfThree) {
+  show();
+  EXPECT_EQ(server_->sizeRequests, 33);
+  const double side = ui::UIScreen::mainScreen()->bounds().size.width / 3.3;
+  const auto first = grid_->frameForItemAtIndexPath({0, 0});
+  EXPECT_DOUBLE_EQ(first.size.width, side) << "the delegate's size, unrounded";
+  EXPECT_DOUBLE_EQ(grid_->frameForItemAtIndexPath({0, 2}).origin.y, first.origin.y);
+  EXPECT_GT(grid_->frameForItemAtIndexPath({0, 3}).origin.y, first.origin.y) << "the fourth item opens a row";
+  EXPECT_NEAR(grid_->frameForItemAtIndexPath({0, 2}).origin.x + side, grid_->widget()->get_width(), 0.5)
+      << "a full row spans the width";
+
+  const auto widget = grid_->cellForItemAtIndexPath({0, 4})->widget();
+  EXPECT_NEAR(widget->get_width(), side, 1.0) << "the cell widget is allocated its frame";
+
+  const int before = server_->sizeRequests;
+  grid_->collectionViewLayout()->invalidateLayout();
+  grid_->layoutIfNeeded();
+  EXPECT_EQ(server_->sizeRequests, before + 33) << "an invalidated layout asks every size again";
+}
+
+TEST_F(CollectionView, VisibleCellsAreThoseInTheScrolledArea) {
+  show();
+  const auto visible = grid_->visibleCells();
+  EXPECT_GT(visible.size(), 3u);
+  EXPECT_LT(visible.size(), 33u) << "a phone-sized window shows part of the grid";
+  EXPECT_EQ(visible.front(), grid_->cellForItemAtIndexPath({0, 0}));
+
+  auto adjustment = dynamic_cast<Gtk::ScrolledWindow*>(grid_->widget())->get_vadjustment();
+  adjustment->set_value(adjustment->get_upper());
+  const auto scrolled = grid_->visibleCells();
+  ASSERT_FALSE(scrolled.empty());
+  EXPECT_EQ(scrolled.back(), grid_->cellForItemAtIndexPath({0, 32}));
+  EXPECT_NE(scrolled.front(), grid_->cellForItemAtIndexPath({0, 0}));
+}
+
+// A real pointer click: xdotool moves the X pointer of the Xvfb display onto a cell and presses
+// and releases the button there; GTK sees it as any user's click.
+TEST_F(CollectionView, PointerClickOnACellReachesDidSelect) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  if (!isX11Display(Gdk::Display::get_default()->gobj())) GTEST_SKIP() << "needs an X11 display";
+  show();
+  const auto cell = grid_->cellForItemAtIndexPath({0, 4});
+  Gtk::Window* window = window_->gtkWindow();
+  double x = 0, y = 0;
+  ASSERT_TRUE(cell->widget()->translate_coordinates(*window, cell->widget()->get_width() / 2.0,
+                                                    cell->widget()->get_height() / 2.0, x, y));
+  double dx = 0, dy = 0;
+  window->get_surface_transform(dx, dy);
+  const auto xid = x11WindowOf(window->get_surface()->gobj());
+  std::ostringstream command;
+  command << "xdotool mousemove --window " << xid << ' ' << static_cast<int>(x + dx) << ' ' << static_cast<int>(y + dy)
+          << " click 1";
+  ASSERT_EQ(std::system(command.str().c_str()), 0) << command.str();
+  ASSERT_TRUE(turnUntil([&] { return !server_->selected.empty(); })) << "no selection after " << command.str();
+  EXPECT_EQ(server_->selected, std::vector<foundation::NSInteger>{4});
+}
+
+TEST_F(CollectionView, NoDataSourceShowsNothingAndAskedCellsAreNone) {
+  grid_->setDataSource(std::weak_ptr<ui::UICollectionViewDataSource>());
+  EXPECT_EQ(grid_->numberOfSections(), 0);
+  EXPECT_TRUE(grid_->visibleCells().empty());
+  EXPECT_FALSE(grid_->cellForItemAtIndexPath({0, 0}));
+}
+
+struct FlowCase {
+  const char* what;
+  std::vector<std::vector<ui::CGSize>> sections;
+  double width;
+  std::vector<ui::CGPoint> origins;
+  double height;
+};
+
+class FlowLayout : public testing::TestWithParam<FlowCase> {};
+
+TEST_P(FlowLayout, PlacesItemsInRows) {
+  const auto& c = GetParam();
+  ui::UICollectionViewFlowLayout layout;
+  layout.minimumInteritemSpacing = 10;
+  layout.minimumLineSpacing = 5;
+  layout.sectionInset = {2, 4, 3, 4};
+  const auto result = layout.layoutItems(c.sections, c.width);
+  ASSERT_EQ(result.frames.size(), c.origins.size()) << c.what;
+  for (std::size_t i = 0; i < c.origins.size(); ++i) {
+    EXPECT_DOUBLE_EQ(result.frames[i].origin.x, c.origins[i].x) << c.what << ", item " << i;
+    EXPECT_DOUBLE_EQ(result.frames[i].origin.y, c.origins[i].y) << c.what << ", item " << i;
+  }
+  EXPECT_DOUBLE_EQ(result.contentHeight, c.height) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlowLayout,
+    testing::Values(
+        // 108 wide inside the insets: two 40s and a 10 gap fit (90), a third does not.
+        FlowCase{"a full row spreads, the last keeps the least gap",
+                 {{{40, 40}, {40, 40}, {40, 40}}},
+                 116,
+                 {{4, 2}, {72, 2}, {4, 47}},
+                 90},
+        FlowCase{"items of a row are centred on its tallest",
+                 {{{40, 20}, {40, 40}, {40, 40}}},
+                 116,
+                 {{4, 12}, {72, 2}, {4, 47}},
+                 90},
+        FlowCase{"an item wider than the view gets a row of its own",
+                 {{{200, 10}, {10, 10}}},
+                 116,
+                 {{4, 2}, {4, 17}},
+                 30},
+        FlowCase{"each section starts a new row below its insets",
+                 {{{40, 40}}, {{40, 40}}},
+                 116,
+                 {{4, 2}, {4, 47}},
+                 90},
+        FlowCase{"no items leaves only the insets", {{}}, 116, {}, 5}));
