@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "SampleAllocator.h"
 #include "foundation/NSError.h"
 
 namespace audio {
 
 struct SampleBuffer {
-  std::vector<float> left;
-  std::vector<float> right;
+  SampleVector left;
+  SampleVector right;
   double sampleRate = 0;
 
   std::int64_t frames() const { return static_cast<std::int64_t>(left.size()); }

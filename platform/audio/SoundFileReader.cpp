@@ -96,7 +96,7 @@ bool readSoundFile(const std::string& path, DecodedAudio* audio, foundation::NSE
   audio->frames = info.frames;
   audio->sampleRate = info.samplerate;
   audio->channels = info.channels;
-  audio->interleaved.assign(static_cast<std::size_t>(info.frames) * info.channels, 0.0f);
+  audio->interleaved.resize(static_cast<std::size_t>(info.frames) * info.channels);
   const sf_count_t read = sf_readf_float(file.get(), audio->interleaved.data(), info.frames);
   if (read != info.frames) {
     const std::string cause = sf_error(file.get()) ? sf_strerror(file.get()) : "the file is truncated";

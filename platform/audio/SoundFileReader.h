@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "SampleAllocator.h"
 #include "foundation/NSError.h"
 
 namespace audio {
 
 /// A whole file decoded to interleaved floats.
 struct DecodedAudio {
-  std::vector<float> interleaved;
+  SampleVector interleaved;
   std::int64_t frames = 0;
   double sampleRate = 0;
   int channels = 0;

@@ -1,4 +1,5 @@
 // Opening audio files: what a good file reports, and bad files as errors that name the file.
+#include <cmath>
 #include <fstream>
 
 #include "EngineTestSupport.h"
@@ -89,7 +90,7 @@ TEST_F(AudioFileTest, PlayerConvertsToTheEngineRateAndToStereo) {
     std::int64_t expected;
   };
   for (const Case c : {Case{44100, 1, 44100, 48000}, Case{48000, 2, 4800, 4800}, Case{22050, 2, 2205, 4800},
-                       Case{96000, 4, 9600, 4800}}) {
+                       Case{96000, 4, 9600, 4800}, Case{44101, 2, 44101, 48000}}) {
     SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
     const auto path = fixture("conv.wav");
     writeWav(path, c.rate, c.channels, c.frames, [&](std::int64_t, float* f) {
@@ -106,6 +107,34 @@ TEST_F(AudioFileTest, PlayerConvertsToTheEngineRateAndToStereo) {
       ASSERT_NEAR(out.left[k], 0.25f, 1e-3) << k;
       ASSERT_NEAR(out.right[k], c.channels == 1 ? 0.25f : -0.25f, 1e-3) << k;
     }
+    std::filesystem::remove(path);
+  }
+}
+
+// A tone converted from 44.1 kHz must come out as the same tone at 48 kHz, with its phase
+// continuous across the loop's seam, in the high treble as in the middle.
+TEST_F(AudioFileTest, ConversionKeepsAToneCleanAcrossTheSeam) {
+  // Error allowed relative to the tone: 60 dB below it, 40 dB near the top of the passband.
+  struct Case {
+    double hz, tolerance;
+  };
+  for (const auto [hz, tolerance] : {Case{441.0, 0.001}, Case{4410.0, 0.001}, Case{17640.0, 0.01}}) {
+    SCOPED_TRACE(std::to_string(hz) + " Hz");
+    const auto path = fixture("tone.wav");
+    writeWav(path, 44100, 1, 44100, [hz = hz](std::int64_t i, float* f) {
+      f[0] = 0.5f * static_cast<float>(std::sin(2 * M_PI * hz * static_cast<double>(i) / 44100));
+    });
+    auto player = makePlayer(path, true);
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->frameCount(), 48000);
+    playThrough(player, 1.0);
+    const Stereo out = pull(96000);  // two passes, one seam
+    double worst = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      const double ideal = 0.5 * std::sin(2 * M_PI * hz * static_cast<double>(k) / kRate);
+      worst = std::max(worst, std::fabs(out.left[k] - ideal));
+    }
+    EXPECT_LT(worst, 0.5 * tolerance);
     std::filesystem::remove(path);
   }
 }

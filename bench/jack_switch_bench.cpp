@@ -1,0 +1,89 @@
+// On a JACK server (dummy driver, 128 frames, 48 kHz): two loop switches a second while rate and
+// volume sweep end to end, for VANTREL_BENCH_SECONDS (60 by default); counts the server's xruns.
+// The server is named by VANTREL_TEST_JACK_SERVER or JACK_DEFAULT_SERVER.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "AudioBenchSupport.h"
+#include "audio/AudioFile.h"
+#include "audio/AudioPlayer.h"
+#include "audio/TimePitch.h"
+#include "foundation/MainQueue.h"
+#include "foundation/NSURL.h"
+
+namespace {
+
+void BM_JackLoopSwitching(benchmark::State& state) {
+  const char* server = std::getenv("VANTREL_TEST_JACK_SERVER");
+  if (!server) server = std::getenv("JACK_DEFAULT_SERVER");
+  if (!server) {
+    state.SkipWithError("no JACK server named (VANTREL_TEST_JACK_SERVER)");
+    return;
+  }
+  setenv("JACK_DEFAULT_SERVER", server, 1);
+  setenv("VANTREL_AUDIO", "jack", 1);
+  const char* secondsText = std::getenv("VANTREL_BENCH_SECONDS");
+  const double seconds = secondsText ? std::atof(secondsText) : 60.0;
+
+  audio::AudioEngine::shared().resetForTesting();
+  audio::AVAudioSession::resetForTesting();
+  foundation::NSErrorPtr error;
+  if (!audio::AudioSettings::updateSessionFromSettings(&error)) {
+    state.SkipWithError("the session could not claim the JACK server");
+    return;
+  }
+  auto& engine = audio::AudioEngine::shared();
+  const auto url = foundation::NSURL::fileURLWithPath(audiobench::longestLoop());
+  std::uint64_t xruns = 0, underruns = 0, switches = 0;
+
+  for (auto _ : state) {
+    const auto before = engine.renderCounters();
+    std::shared_ptr<audio::AudioPlayer> player;
+    std::shared_ptr<audio::TimePitch> timePitch;
+    const auto start = std::chrono::steady_clock::now();
+    auto nextSwitch = start;
+    for (;;) {
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (t >= seconds) break;
+      // Rate from 1/32 to 32 and back every 10 s, volume from 0 to 2 and back.
+      const double phase = std::fabs(std::fmod(t / 10.0, 2.0) - 1.0);
+      if (std::chrono::steady_clock::now() >= nextSwitch) {
+        auto file = audio::AudioFile::forReading(url, &error);
+        auto next = audio::AudioPlayer::create(file, false, false, nullptr, &error);
+        if (player && player->isPlaying()) player->stop();
+        player = next;
+        player->setLooping(true);
+        timePitch = audio::TimePitch::create(player, 1.0, 0.0, 8.0);
+        timePitch->setRate(std::pow(2.0, -5.0 + 10.0 * phase));
+        player->setVolume(2.0 * phase);
+        engine.stop(&error);
+        engine.setOutput(timePitch);
+        engine.start(&error);
+        player->play();
+        ++switches;
+        nextSwitch += std::chrono::milliseconds(500);
+      }
+      timePitch->setRate(std::pow(2.0, -5.0 + 10.0 * phase));
+      player->setVolume(2.0 * phase);
+      foundation::drainMainQueue();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto after = engine.renderCounters();
+    xruns += after.xruns - before.xruns;
+    underruns += after.underruns - before.underruns;
+  }
+  state.counters["xruns"] = static_cast<double>(xruns);
+  state.counters["underruns"] = static_cast<double>(underruns);
+  state.counters["switches"] = static_cast<double>(switches);
+  state.counters["blocks"] = static_cast<double>(engine.renderCounters().blocks);
+  engine.stop(&error);
+}
+BENCHMARK(BM_JackLoopSwitching)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

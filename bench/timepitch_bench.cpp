@@ -1,0 +1,121 @@
+// Cost of the time-pitch stage per second of output, at rates from 1/32 to 32, pulled in
+// 128-frame blocks at 48 kHz on one core; SoundTouch on the same input for comparison.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "AudioBenchSupport.h"
+#include "audio/AudioFile.h"
+#include "audio/AudioPlayer.h"
+#include "audio/SampleBuffer.h"
+#include "audio/TimePitch.h"
+#include "foundation/NSURL.h"
+
+#ifdef VANTREL_HAVE_SOUNDTOUCH
+#include <soundtouch/SoundTouch.h>
+#endif
+
+namespace {
+
+constexpr std::uint32_t kBlock = 128;
+constexpr double kRate = 48000;
+// Arguments are rates times 32, so 1/32 to 32 are whole numbers.
+const std::vector<std::int64_t> kRates = {1, 4, 16, 32, 64, 256, 1024};
+
+constexpr double kHalfPeriod = kBlock / kRate / 2;
+
+void reportCost(benchmark::State& state, double seconds, double outputSeconds, double worstBlock, long over) {
+  state.counters["cost_s_per_s"] = seconds / outputSeconds;
+  state.counters["blocks_over_half_period"] = static_cast<double>(over);
+  state.counters["worst_block_ms"] = worstBlock * 1000;
+  state.counters["worst_vs_half_period"] = worstBlock / kHalfPeriod;
+  state.SetLabel("rate " + std::to_string(static_cast<double>(state.range(0)) / 32));
+}
+
+void BM_TimePitch(benchmark::State& state) {
+  const double rate = static_cast<double>(state.range(0)) / 32;
+  auto* device = audiobench::offlineEngine(kBlock);
+  foundation::NSErrorPtr error;
+  auto file = audio::AudioFile::forReading(foundation::NSURL::fileURLWithPath(audiobench::longestLoop()), &error);
+  auto player = audio::AudioPlayer::create(file, true, false, nullptr, &error);
+  auto timePitch = audio::TimePitch::create(player);
+  timePitch->setRate(rate);
+  auto& engine = audio::AudioEngine::shared();
+  engine.setOutput(timePitch);
+  engine.start(&error);
+  player->play();
+
+  std::vector<float> left(kBlock), right(kBlock);
+  float* out[2] = {left.data(), right.data()};
+  for (int i = 0; i < 200; ++i) device->pull(out, kBlock);  // past the start
+  double worst = 0, total = 0, produced = 0;
+  long over = 0;
+  for (auto _ : state) {
+    for (int b = 0; b < 375; ++b) {  // one second of output
+      const auto t0 = std::chrono::steady_clock::now();
+      device->pull(out, kBlock);
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      worst = std::max(worst, t);
+      over += t > kHalfPeriod;
+      total += t;
+    }
+    produced += 375.0 * kBlock / kRate;
+    benchmark::DoNotOptimize(left.data());
+  }
+  reportCost(state, total, produced, worst, over);
+  state.counters["underruns"] = static_cast<double>(engine.renderCounters().underruns);
+  engine.resetForTesting();
+}
+BENCHMARK(BM_TimePitch)->ArgsProduct({kRates})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+#ifdef VANTREL_HAVE_SOUNDTOUCH
+void BM_SoundTouch(benchmark::State& state) {
+  const double rate = static_cast<double>(state.range(0)) / 32;
+  audio::SampleBuffer buffer;
+  foundation::NSErrorPtr error;
+  audio::loadSampleBuffer(audiobench::longestLoop(), kRate, &buffer, &error);
+  const auto frames = buffer.frames();
+  std::vector<float> interleaved(static_cast<std::size_t>(frames) * 2);
+  for (std::int64_t i = 0; i < frames; ++i) {
+    interleaved[2 * i] = buffer.left[i];
+    interleaved[2 * i + 1] = buffer.right[i];
+  }
+  soundtouch::SoundTouch touch;
+  touch.setSampleRate(static_cast<unsigned>(kRate));
+  touch.setChannels(2);
+  touch.setTempo(rate);
+  std::vector<float> out(kBlock * 2);
+  std::int64_t cursor = 0;
+  auto pullBlock = [&] {
+    while (touch.numSamples() < kBlock) {
+      const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(512, frames - cursor));
+      touch.putSamples(interleaved.data() + cursor * 2, n);
+      cursor = (cursor + n) % frames;
+    }
+    touch.receiveSamples(out.data(), kBlock);
+  };
+  for (int i = 0; i < 200; ++i) pullBlock();
+  double worst = 0, total = 0, produced = 0;
+  long over = 0;
+  for (auto _ : state) {
+    for (int b = 0; b < 375; ++b) {
+      const auto t0 = std::chrono::steady_clock::now();
+      pullBlock();
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      worst = std::max(worst, t);
+      over += t > kHalfPeriod;
+      total += t;
+    }
+    produced += 375.0 * kBlock / kRate;
+    benchmark::DoNotOptimize(out.data());
+  }
+  reportCost(state, total, produced, worst, over);
+}
+BENCHMARK(BM_SoundTouch)->ArgsProduct({kRates})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
