@@ -5,14 +5,13 @@
 #include <string>
 
 #include "foundation/NSURL.h"
+#include "ui/UIScrollView.h"
 #include "ui/UIView.h"
 #include "web/NavigationTracker.h"
 #include "web/WKNavigation.h"
 #include "web/WKNavigationDelegate.h"
 
 typedef struct _WebKitWebView WebKitWebView;
-
-namespace ui { class UIScrollView; }
 
 namespace web {
 

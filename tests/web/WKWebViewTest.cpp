@@ -4,7 +4,10 @@
 #include <thread>
 
 #include "WebTestSupport.h"
+#include <webkit/webkit.h>
+
 #include "ui/UIScrollView.h"
+#include "ui/ViewClassRegistry.h"
 
 using namespace std::chrono_literals;
 using webtest::Call;
@@ -197,4 +200,12 @@ TEST_F(WebView, ScrollSettingsReachThePage) {
   EXPECT_TRUE(scroll->isScrollEnabled());
   webtest::turnFor(100ms);
   EXPECT_EQ(webtest::evaluate(*webView, overflow), "visible") << "turning scrolling back on reaches the shown page";
+}
+
+TEST_F(WebView, StoryboardsCanNameTheClass) {
+  const auto factory = ui::viewClassFactory("WKWebView");
+  ASSERT_TRUE(factory) << "WKWebView is not registered as a view class";
+  const auto view = std::dynamic_pointer_cast<web::WKWebView>(factory(ui::UIViewSpec{"webHost", "WKWebView", {}, nullptr}));
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(WEBKIT_IS_WEB_VIEW(view->widget()->gobj()));
 }
