@@ -291,7 +291,7 @@ bool parseStoryboard(const std::string& text, StoryboardDocument* document, std:
   ParseState state;
   state.document = document;
   const GMarkupParser parser = {startElement, endElement, storyboard::text, nullptr, nullptr};
-  GMarkupParseContext* context = g_markup_parse_context_new(&parser, G_MARKUP_PREFIX_ERROR_POSITION, &state, nullptr);
+  GMarkupParseContext* context = g_markup_parse_context_new(&parser, static_cast<GMarkupParseFlags>(G_MARKUP_PREFIX_ERROR_POSITION | G_MARKUP_TREAT_CDATA_AS_TEXT), &state, nullptr);
   GError* gerror = nullptr;
   const bool parsed = g_markup_parse_context_parse(context, text.data(), static_cast<gssize>(text.size()), &gerror) &&
                       g_markup_parse_context_end_parse(context, &gerror);

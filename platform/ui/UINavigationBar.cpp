@@ -13,10 +13,8 @@ UINavigationBar::UINavigationBar(std::function<void()> back)
   bar->add_css_class("navigation-bar");
   bar->add_css_class("toolbar");
 
-  auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-  content->append(*Gtk::make_managed<Gtk::Image>("go-previous-symbolic"));
-  content->append(*Gtk::make_managed<Gtk::Label>("Back"));
-  backButton_->set_child(*content);
+  // Text only: the control must read the same whatever icon theme is installed.
+  backButton_->set_label("\u2039 Back");
   backButton_->add_css_class("flat");
   backButton_->set_tooltip_text("Back");
   backButton_->set_visible(false);

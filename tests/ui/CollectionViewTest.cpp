@@ -189,6 +189,8 @@ struct FlowCase {
   double height;
 };
 
+void PrintTo(const FlowCase& c, std::ostream* out) { *out << c.what; }
+
 class FlowLayout : public testing::TestWithParam<FlowCase> {};
 
 TEST_P(FlowLayout, PlacesItemsInRows) {
@@ -230,4 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
                  116,
                  {{4, 2}, {4, 47}},
                  90},
-        FlowCase{"no items leaves only the insets", {{}}, 116, {}, 5}));
+        FlowCase{"no items leaves only the insets", {{}}, 116, {}, 5}),
+    [](const testing::TestParamInfo<FlowCase>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });

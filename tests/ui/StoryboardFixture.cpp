@@ -11,6 +11,7 @@ namespace {
 
 const char* const kStoryboard = R"(<?xml version="1.0" encoding="UTF-8"?>
 <storyboard version="1" initialScene="probe">
+  <style><![CDATA[ .probe-panel > button { min-width: 77px; } ]]></style>
   <scene id="probe" class="ProbeController" root="root">
     <interface>
       <object class="GtkBox" id="root">
@@ -18,6 +19,7 @@ const char* const kStoryboard = R"(<?xml version="1.0" encoding="UTF-8"?>
         <child><object class="GtkBox" id="gridHost"><property name="vexpand">true</property></object></child>
         <child>
           <object class="GtkBox" id="panel">
+            <style><class name="probe-panel"/></style>
             <child><object class="GtkBox"><child><object class="GtkScale" id="slider"/></child></object></child>
             <child><object class="GtkButton" id="button"><property name="label">Go</property></object></child>
           </object>

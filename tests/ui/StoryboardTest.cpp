@@ -43,6 +43,12 @@ TEST(Storyboard, ConnectsOutletsBeforeViewDidLoadAndBuildsTheViewTree) {
   EXPECT_EQ(panel->subviews()[0], probe->slider_);
   EXPECT_EQ(panel->subviews()[1], probe->button_);
   EXPECT_EQ(probe->grid_->superview(), root);
+
+  // The storyboard's style sheet reaches the widgets.
+  int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+  probe->button_->widget()->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline,
+                                    naturalBaseline);
+  EXPECT_GE(minimum, 77);
 }
 
 TEST(Storyboard, ActionsReachTheControllerWithTheControlAsSender) {
@@ -96,6 +102,8 @@ struct FaultCase {
   const char* to;
   const char* named;  // the message names this
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.fault; }
 
 class StoryboardFault : public testing::TestWithParam<FaultCase> {};
 
