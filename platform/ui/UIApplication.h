@@ -17,13 +17,21 @@ class UIWindow;
 class UIApplicationDelegate {
  public:
   virtual ~UIApplicationDelegate() = default;
+  /// The main window the delegate keeps.
   virtual std::shared_ptr<UIWindow> window() = 0;
+  /// Hands the delegate the main window, before launching finishes.
   virtual void setWindow(std::shared_ptr<UIWindow> window) = 0;
+  /// Launching has finished; the main window shows after this returns.
   virtual bool applicationDidFinishLaunchingWithOptions(UIApplication&, const foundation::NSDictionary*) { return true; }
+  /// The main window lost the focus.
   virtual void applicationWillResignActive(UIApplication&) {}
+  /// The main window was hidden or minimised.
   virtual void applicationDidEnterBackground(UIApplication&) {}
+  /// The main window is shown again.
   virtual void applicationWillEnterForeground(UIApplication&) {}
+  /// The main window has the focus.
   virtual void applicationDidBecomeActive(UIApplication&) {}
+  /// The application is about to quit (sent once).
   virtual void applicationWillTerminate(UIApplication&) {}
 };
 
@@ -32,11 +40,14 @@ class UIApplication : public UIResponder {
   /// The one application object (created on first use).
   static std::shared_ptr<UIApplication> sharedApplication();
 
+  /// The application's delegate, or none.
   std::shared_ptr<UIApplicationDelegate> delegate() const { return delegate_; }
+  /// Sets the delegate (the application main does so with the one it made).
   void setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
 
   /// The status strip's spinner; process-wide.
   void setNetworkActivityIndicatorVisible(bool visible);
+  /// Whether the spinner was asked to show.
   bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_; }
 
   /// The main window, once UIApplicationMain has made it.

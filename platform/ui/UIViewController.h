@@ -43,18 +43,26 @@ class UIViewController : public UIResponder {
 
   /// The root view, loaded (and viewDidLoad sent) on first access.
   std::shared_ptr<UIView> view();
+  /// Whether the view has been loaded.
   bool isViewLoaded() const;
 
+  /// After the view has loaded and the outlets are connected.
   virtual void viewDidLoad() {}
+  /// Before the screen comes on screen.
   virtual void viewWillAppear(bool /*animated*/) {}
+  /// Before the screen leaves the screen.
   virtual void viewWillDisappear(bool /*animated*/) {}
   /// After the screen has come on screen.
   virtual void viewDidAppear(bool /*animated*/) {}
   /// After the screen has left the screen.
   virtual void viewDidDisappear(bool /*animated*/) {}
+  /// The system is short of memory.
   virtual void didReceiveMemoryWarning() {}
+  /// The size classes changed; `previous` is what they were (none at first).
   virtual void traitCollectionDidChange(std::shared_ptr<UITraitCollection> /*previous*/) {}
+  /// Whether the screen rotates itself with the device.
   virtual bool shouldAutorotate() const { return true; }
+  /// The style the status strip is drawn in while this screen is on top.
   virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyle::Default; }
   /// Asks the main window to redraw its status strip in this screen's preferred style.
   void setNeedsStatusBarAppearanceUpdate();
@@ -73,6 +81,7 @@ class UIViewController : public UIResponder {
 
   /// The title the navigation bar shows while this screen is on top.
   const std::string& title() const { return title_; }
+  /// Sets the title (the bar shows it at once).
   void setTitle(std::string title);
 
   /// Outlets and actions the storyboard may connect, by name ("collectionView", "webClick:").
