@@ -1,32 +1,83 @@
 #include "ConnectionPanel.h"
 
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
 namespace interapp {
 
+namespace {
+
+constexpr const char* kPanelCss = R"(
+  .connection-panel .connection-tab {
+    background: rgba(20, 20, 28, 0.92); color: #e8e8e8; border-radius: 8px 0 0 8px;
+    padding: 10px 4px; min-width: 0; font-weight: bold; border: none;
+  }
+  .connection-panel .connection-tab.connected { color: #7dff9a; }
+  .connection-panel .connection-details {
+    background: rgba(20, 20, 28, 0.94); color: #f0f0f0; border-radius: 8px 0 0 8px; padding: 10px 12px;
+  }
+  .connection-panel .connection-details .dim-label { color: #a8a8b0; }
+)";
+
+/// Installs the panel's style sheet on the display once.
+void installStyle() {
+  static bool installed = false;
+  if (installed) return;
+  const auto display = Gdk::Display::get_default();
+  if (!display) return;
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(kPanelCss);
+  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  installed = true;
+}
+
+}  // namespace
+
 ConnectionPanel::ConnectionPanel(bool vertical)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 4), heading_("Inter-app audio"), list_(Gtk::Orientation::VERTICAL, 2) {
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0),
+      details_(Gtk::Orientation::VERTICAL, 4),
+      heading_("Inter-app audio"),
+      list_(Gtk::Orientation::VERTICAL, 2) {
+  installStyle();
   set_name("connectionPanel");
   add_css_class("connection-panel");
-  set_margin(8);
+  tab_.add_css_class("connection-tab");
+  tab_.set_tooltip_text("Inter-app audio connections");
+  tab_.signal_clicked().connect([this] { setExpanded(!isExpanded()); });
+  details_.add_css_class("connection-details");
   heading_.add_css_class("dim-label");
   heading_.set_xalign(0.0f);
   name_.set_xalign(0.0f);
   name_.add_css_class("heading");
-  append(heading_);
-  append(name_);
-  append(list_);
+  details_.append(heading_);
+  details_.append(name_);
+  details_.append(list_);
+  details_.set_size_request(170, -1);
+  revealer_.set_child(details_);
+  revealer_.set_reveal_child(false);
+  append(tab_);
+  append(revealer_);
   setVertical(vertical);
   update("", {});
 }
 
 void ConnectionPanel::setVertical(bool vertical) {
-  // Beside the content the panel is a narrow column; above or below it, a short strip.
-  set_orientation(vertical ? Gtk::Orientation::VERTICAL : Gtk::Orientation::HORIZONTAL);
-  list_.set_orientation(vertical ? Gtk::Orientation::VERTICAL : Gtk::Orientation::HORIZONTAL);
-  set_size_request(vertical ? 180 : -1, vertical ? -1 : 0);
+  // Beside the content the details slide out sideways; above or below it, they drop down.
+  set_orientation(vertical ? Gtk::Orientation::HORIZONTAL : Gtk::Orientation::VERTICAL);
+  revealer_.set_transition_type(vertical ? Gtk::RevealerTransitionType::SLIDE_LEFT
+                                         : Gtk::RevealerTransitionType::SLIDE_DOWN);
+  tab_.set_label(vertical ? "I\nA\nA" : "Inter-app audio");
 }
+
+void ConnectionPanel::setExpanded(bool expanded) { revealer_.set_reveal_child(expanded); }
 
 void ConnectionPanel::update(const std::string& portName, const std::vector<std::string>& connections) {
   name_.set_text(portName.empty() ? "No sender port" : portName);
+  if (connections.empty()) {
+    tab_.remove_css_class("connected");
+  } else {
+    tab_.add_css_class("connected");
+  }
   while (Gtk::Widget* child = list_.get_first_child()) list_.remove(*child);
   if (connections.empty()) {
     auto* none = Gtk::make_managed<Gtk::Label>("Nothing connected");

@@ -11,6 +11,7 @@
 #include "UIApplication.h"
 #include "UINavigationController.h"
 #include "UIStoryboard.h"
+#include "LayoutProbe.h"
 #include "UIWindow.h"
 #include "foundation/ClassRegistry.h"
 
@@ -58,6 +59,7 @@ struct Launch {
     delegate->applicationDidFinishLaunchingWithOptions(*application, nullptr);
     if (application->hasTerminated()) return;
     window->makeKeyAndVisible();
+    startLayoutProbeIfRequested(*window);
   }
 };
 

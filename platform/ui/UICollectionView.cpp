@@ -27,6 +27,7 @@ UICollectionView::UICollectionView(std::shared_ptr<UICollectionViewFlowLayout> l
     : UIScrollView(Gtk::make_managed<Gtk::ScrolledWindow>()),
       layout_(layout ? std::move(layout) : std::make_shared<UICollectionViewFlowLayout>()),
       container_(Gtk::make_managed<FlowContainer>()) {
+  liveViews().push_back(this);
   auto* scrolled = scrolledWindow();
   scrolled->set_hexpand(true);
   scrolled->set_vexpand(true);
@@ -51,6 +52,7 @@ UICollectionView::UICollectionView(std::shared_ptr<UICollectionViewFlowLayout> l
 }
 
 UICollectionView::~UICollectionView() {
+  std::erase(liveViews(), this);
   if (updateSource_) g_source_remove(updateSource_);
   container_->setCallbacks({}, {}, {});
 }
@@ -282,6 +284,15 @@ void UICollectionView::armClicks(UICollectionViewCell& cell) {
     }
   });
   widget->add_controller(click);
+}
+
+}  // namespace ui
+
+namespace ui {
+
+std::vector<UICollectionView*>& UICollectionView::liveViews() {
+  static std::vector<UICollectionView*> views;
+  return views;
 }
 
 }  // namespace ui

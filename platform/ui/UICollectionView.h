@@ -62,6 +62,9 @@ class UICollectionView : public UIScrollView {
   /// Tells the delegate the item was selected, as a click on its cell does.
   void sendDidSelectItemAtIndexPath(const NSIndexPath& indexPath);
 
+  /// Every grid that exists now (main thread only; the layout probe walks them).
+  static std::vector<UICollectionView*>& liveViews();
+
   /// Platform bookkeeping: the layout was invalidated.
   void layoutWasInvalidated();
 

@@ -9,6 +9,7 @@
 #include "LaunchSupport.h"
 #include "audio/AVAudioSession.h"
 #include "audio/AudioSettings.h"
+#include "foundation/NSBundle.h"
 #include "foundation/NSUserDefaults.h"
 #include "interapp/AudioComponentDescription.h"
 
@@ -116,13 +117,12 @@ TEST_F(SenderPortBuild, OneGeneratorAmongOtherTypes) {
   EXPECT_EQ(d.componentFlagsMask, 0u);
 }
 
-TEST_F(SenderPortBuild, TwoGeneratorsKeepTheLastAndReleaseTheFirst) {
+TEST_F(SenderPortBuild, TwoGeneratorsKeepTheLastAndEveryReadBuildsAnew) {
   writeInfoPlist("<key>AudioComponents</key><array>" + componentXml("aurg", "aaaa", "First", "Vtrl") +
                  componentXml("aurg", "bbbb", "Second", "Vtrl") + "</array>");
   const auto port = delegate_->senderPort();
   ASSERT_TRUE(port);
   EXPECT_EQ(port->name(), "Second");
-  const std::weak_ptr<interapp::SenderPort> held = port;
   const auto again = delegate_->senderPort();
   EXPECT_NE(again, port) << "every read builds a new port";
   EXPECT_EQ(again->name(), "Second");

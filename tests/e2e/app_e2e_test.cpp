@@ -76,7 +76,7 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
       << *line;
   const auto ports = capture("jack_lsp");
   ASSERT_NE(ports.find("Vantrel:out_1"), std::string::npos) << ports;
-  const auto metadata = capture("jack_property -l Vantrel:out_1 2>&1");
+  const auto metadata = capture("jack_property --port -l Vantrel:out_1 2>&1");
   EXPECT_NE(metadata.find("Vantrel"), std::string::npos) << metadata;
   EXPECT_NE(metadata.find("aurg"), std::string::npos) << metadata;
 
@@ -89,8 +89,11 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   const auto seconds = [&](double s) { return size_t(s * rate); };
   const std::string bundle = std::string(VANTREL_BINARY_DIR) + "/Vantrel.app/";
 
-  // 33 cells laid out; a screenshot of the main screen for people to look at.
-  EXPECT_TRUE(waitForRect(layout_, "cell:32", 20s));
+  // 33 cells in the grid; a screenshot of the main screen for people to look at.
+  const auto items = waitForRect(layout_, "items", 20s);
+  ASSERT_TRUE(items);
+  EXPECT_EQ(items->x, 33);
+  EXPECT_TRUE(waitForRect(layout_, "cell:0", 20s));
   capture("import -window root " + std::string(VANTREL_BINARY_DIR) + "/e2e-main-screen.png 2>/dev/null");
 
   // A click on cell 0 plays s0: the recording is loud and follows the file's envelope.
@@ -105,22 +108,35 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   EXPECT_GT(bestCorrelation(envelope(played, window10ms), envelope({s0.begin(), s0.begin() + std::min(s0.size(), seconds(2))}, window10ms)), 0.8);
   EXPECT_NE(fileText(app_->settingsFile()).find("<string>s0</string>"), std::string::npos);
 
-  // The tempo slider at its right end speeds the loop up: a loop pass gets shorter, the level stays.
-  const double loopSeconds = double(s0.size()) / rate;
+  // Another cell switches loops with no overlap: what plays now is s1, not s0.
+  // The recording starts at the click, so the new loop's first second and a half lies inside it.
+  from = recorder.frames();
+  click(*window, rect("cell:1").centerX(), rect("cell:1").centerY());
+  recorder.waitFrames(seconds(3), 10000);
+  const auto switched = envelope(recorder.left(from, recorder.frames()), window10ms);
+  const auto s1 = readLeft(bundle + "s1.wav", rate);
+  const auto head = [&](const std::vector<float>& loop) {
+    return envelope({loop.begin(), loop.begin() + std::min(loop.size(), seconds(1.5))}, window10ms);
+  };
+  const double withS1 = bestCorrelation(switched, head(s1));
+  EXPECT_GT(withS1, 0.8);
+  EXPECT_GT(withS1, bestCorrelation(switched, head(s0)));
+  EXPECT_NE(fileText(app_->settingsFile()).find("<string>s1</string>"), std::string::npos);
+
+  // The tempo slider at its right end speeds the loop up: a pass gets shorter, the level stays.
+  const double loopSeconds = double(s1.size()) / rate;
   const auto tempo = rect("tempoSlider");
   click(*window, tempo.x + tempo.width - 2, tempo.centerY());
   recorder.waitFrames(seconds(0.5), 5000);
   from = recorder.frames();
   recorder.waitFrames(seconds(std::max(4.0, loopSeconds * 1.5)), 30000);
-  auto fast = recorder.left(from, recorder.frames());
+  const auto fast = recorder.left(from, recorder.frames());
   const size_t period = bestPeriod(envelope(fast, window10ms), size_t(loopSeconds * 100 * 0.2),
                                    size_t(loopSeconds * 100 * 0.9));
   EXPECT_LT(double(period) / 100, loopSeconds * 0.9) << "a pass did not get shorter";
   EXPECT_GT(rms(fast), 0.01);
-  // Back to the middle (speed 1).
-  click(*window, tempo.centerX(), tempo.centerY());
 
-  // The volume slider at its left end silences the loop; in the middle it plays again at a lower level.
+  // The volume slider at its left end silences the loop; at its right end it sounds again.
   const auto volume = rect("volumeSlider");
   click(*window, volume.x + 1, volume.centerY());
   recorder.waitFrames(seconds(0.3), 5000);
@@ -128,34 +144,27 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   recorder.waitFrames(seconds(1), 5000);
   EXPECT_LT(rms(recorder.left(from, recorder.frames())), 1e-4);
   click(*window, volume.x + volume.width - 2, volume.centerY());
-
-  // Stop: silence within 50 ms of the click, and the key leaves the settings file.
+  recorder.waitFrames(seconds(0.3), 5000);
+  from = recorder.frames();
   recorder.waitFrames(seconds(1), 5000);
+  EXPECT_GT(rms(recorder.left(from, recorder.frames())), 0.01);
+
+  // Stop: silence within 50 ms of the click (plus the time the click takes to arrive), and the
+  // key leaves the settings file.
   const auto stop = rect("stopButton");
   const size_t beforeStop = recorder.frames();
   click(*window, stop.centerX(), stop.centerY());
   recorder.waitFrames(seconds(1), 5000);
-  auto afterStop = recorder.left(beforeStop, recorder.frames());
-  EXPECT_LT(double(silentFrom(afterStop, 1e-4)) / rate, 0.05 + 0.15 /* click settle */);
+  const auto afterStop = recorder.left(beforeStop, recorder.frames());
+  EXPECT_LT(double(silentFrom(afterStop, 1e-4)) / rate, 0.05 + 0.15);
   EXPECT_EQ(fileText(app_->settingsFile()).find("fileNameActive"), std::string::npos);
 
-  // The same cell plays again; another cell switches loops with no overlap.
-  click(*window, rect("cell:0").centerX(), rect("cell:0").centerY());
+  // The same cell plays again after Stop.
+  click(*window, rect("cell:1").centerX(), rect("cell:1").centerY());
   recorder.waitFrames(seconds(0.5), 5000);
   from = recorder.frames();
   recorder.waitFrames(seconds(1), 5000);
   EXPECT_GT(rms(recorder.left(from, recorder.frames())), 0.01);
-  click(*window, rect("cell:1").centerX(), rect("cell:1").centerY());
-  recorder.waitFrames(seconds(0.3), 5000);
-  from = recorder.frames();
-  recorder.waitFrames(seconds(4), 10000);
-  const auto switched = envelope(recorder.left(from, recorder.frames()), window10ms);
-  const auto s1 = readLeft(bundle + "s1.wav", rate);
-  const double withS1 = bestCorrelation(switched, envelope({s1.begin(), s1.begin() + std::min(s1.size(), seconds(1.5))}, window10ms));
-  const double withS0 = bestCorrelation(switched, envelope({s0.begin(), s0.begin() + std::min(s0.size(), seconds(1.5))}, window10ms));
-  EXPECT_GT(withS1, 0.8);
-  EXPECT_GT(withS1, withS0);
-  EXPECT_NE(fileText(app_->settingsFile()).find("<string>s1</string>"), std::string::npos);
 
   // SIGTERM after a loop started: the key is gone, exit status 0.
   EXPECT_EQ(app_->signalAndWait(SIGTERM, 20s), 0);
