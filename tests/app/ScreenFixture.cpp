@@ -1,0 +1,65 @@
+#include "ScreenFixture.h"
+
+#include <glib.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "foundation/MainQueue.h"
+#include "foundation/NSBundle.h"
+#include "ui/UIImage.h"
+#include "ui/UIImageView.h"
+#include "ui/UINavigationController.h"
+#include "ui/UIScreen.h"
+#include "ui/UIStoryboard.h"
+
+namespace apptest {
+
+void ScreenFixture::SetUp() {
+  AppFixture::SetUp();
+  ASSERT_TRUE(ui::UIApplication::initializeToolkit());
+  delegate_ = std::make_shared<AppDelegate>();
+  ui::UIApplication::sharedApplication()->setDelegate(delegate_);
+  foundation::NSErrorPtr error;
+  const auto storyboard = ui::UIStoryboard::storyboardWithName("Main", foundation::NSBundle::mainBundle(), &error);
+  ASSERT_TRUE(storyboard) << (error ? error->description() : "");
+  screen_ = std::dynamic_pointer_cast<ViewController>(storyboard->instantiateInitialViewController(&error));
+  ASSERT_TRUE(screen_);
+  window_ = std::make_shared<ui::UIWindow>();
+  window_->setRootViewController(ui::UINavigationController::initWithRootViewController(screen_));
+}
+
+void ScreenFixture::TearDown() {
+  if (window_) window_->setRootViewController(nullptr);
+  ui::UIApplication::sharedApplication()->setDelegate(nullptr);
+  AppFixture::TearDown();
+}
+
+void ScreenFixture::showAtWidth(double width) {
+  window_->setContentSize({width, 700});
+  window_->makeKeyAndVisible();
+  foundation::drainMainQueue();
+}
+
+bool ScreenFixture::resizeTo(double width) {
+  window_->setContentSize({width, 700});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    if (ui::UIScreen::mainScreen()->bounds().size.width == width) {
+      foundation::drainMainQueue();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ScreenFixture::pictureOf(long row) {
+  auto& grid = *screen_->collectionView();
+  const auto cell = screen_->collectionViewCellForItemAtIndexPath(grid, ui::NSIndexPath::indexPathForItemInSection(row, 0));
+  const auto picture = std::dynamic_pointer_cast<ui::UIImageView>(cell->viewWithTag(1));
+  if (!picture || !picture->image()) return "";
+  return std::filesystem::path(picture->image()->path()).stem().string();
+}
+
+}  // namespace apptest

@@ -1,0 +1,196 @@
+// Loop selection and the controls on the real engine (null output): what plays, what is stored,
+// what the grid shows, and what each failure leaves behind.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ScreenFixture.h"
+#include "audio/AudioEngine.h"
+#include "foundation/NSUserDefaults.h"
+#include "ui/UISlider.h"
+
+namespace apptest {
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+class Selection : public ScreenFixture {
+ protected:
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    audio::AudioEngine::shared().resetForTesting();
+    showAtWidth(390);
+  }
+  void TearDown() override {
+    audio::AudioEngine::shared().failStopForTesting(false);
+    audio::AudioEngine::shared().failStartForTesting(false);
+    ScreenFixture::TearDown();
+  }
+  /// Taps the cell and returns what the tap printed.
+  std::string tap(long row) {
+    CaptureStdout();
+    screen_->collectionViewDidSelectItemAtIndexPath(*screen_->collectionView(),
+                                                    ui::NSIndexPath::indexPathForItemInSection(row, 0));
+    return GetCapturedStdout();
+  }
+  std::optional<std::string> stored() {
+    const auto value = foundation::NSUserDefaults::standardUserDefaults()->valueForKey("fileNameActive");
+    if (!value || !value->asString()) return std::nullopt;
+    return *value->asString();
+  }
+};
+
+TEST_F(Selection, ATapPlaysTheLoopStoresItsNameAndLightsItsCell) {
+  EXPECT_EQ(tap(7), "");
+  ASSERT_TRUE(screen_->player());
+  EXPECT_TRUE(screen_->player()->isPlaying());
+  EXPECT_TRUE(screen_->player()->looping());
+  EXPECT_EQ(screen_->timePitch()->rate(), screen_->tempoSlider()->value());
+  EXPECT_EQ(screen_->player()->volume(), screen_->volumeSlider()->value());
+  EXPECT_EQ(stored(), "s7");
+  EXPECT_EQ(pictureOf(7), "i7i");
+
+  // Another cell: the first loop stops before the second starts; only one sounds.
+  const auto first = screen_->player();
+  EXPECT_EQ(tap(12), "");
+  EXPECT_FALSE(first->isPlaying());
+  EXPECT_TRUE(screen_->player()->isPlaying());
+  EXPECT_EQ(stored(), "s12");
+  EXPECT_EQ(pictureOf(7), "i7");
+  EXPECT_EQ(pictureOf(12), "i12i");
+}
+
+TEST_F(Selection, ATapOnTheLoopThatPlaysChangesNothing) {
+  tap(3);
+  const auto player = screen_->player();
+  EXPECT_EQ(tap(3), "");
+  EXPECT_EQ(screen_->player(), player);
+  EXPECT_TRUE(player->isPlaying());
+}
+
+TEST_F(Selection, AStoredNameWhoseLoopDoesNotPlayDoesNotBlockItsCell) {
+  foundation::NSUserDefaults::standardUserDefaults()->setObjectForKey(foundation::Value("s5"), "fileNameActive");
+  EXPECT_EQ(tap(5), "");
+  ASSERT_TRUE(screen_->player());
+  EXPECT_TRUE(screen_->player()->isPlaying());
+  EXPECT_EQ(stored(), "s5");
+}
+
+TEST_F(Selection, AStoredValueThatIsNotAStringCountsAsNone) {
+  foundation::NSUserDefaults::standardUserDefaults()->setObjectForKey(foundation::Value(4), "fileNameActive");
+  tap(4);
+  EXPECT_EQ(stored(), "s4");
+}
+
+TEST_F(Selection, FailuresPrintOneLineStopTheOldLoopAndClearTheName) {
+  enum class Fault { UnreadableFile, MissingFile, EngineStop, EngineStart };
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool nodesReplaced;
+  };
+  const Case cases[] = {
+      {"the file is not audio", Fault::UnreadableFile, false},
+      {"the file is missing from the bundle", Fault::MissingFile, false},
+      {"the engine cannot stop", Fault::EngineStop, true},
+      {"the engine cannot start", Fault::EngineStart, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    audio::AudioEngine::shared().failStopForTesting(false);
+    audio::AudioEngine::shared().failStartForTesting(false);
+    tap(1);
+    const auto before = screen_->player();
+    ASSERT_TRUE(before->isPlaying());
+    switch (c.fault) {
+      case Fault::UnreadableFile: std::ofstream(bundle_ / "s9.wav") << "just some text"; break;
+      case Fault::MissingFile: std::filesystem::remove(bundle_ / "s9.wav"); break;
+      case Fault::EngineStop: audio::AudioEngine::shared().failStopForTesting(true); break;
+      case Fault::EngineStart: audio::AudioEngine::shared().failStartForTesting(true); break;
+    }
+    EXPECT_EQ(tap(9), "Error playing File\n");
+    EXPECT_FALSE(before->isPlaying()) << "the loop that played was stopped first";
+    EXPECT_EQ(screen_->player() != before, c.nodesReplaced);
+    EXPECT_FALSE(screen_->player()->isPlaying());
+    EXPECT_EQ(stored(), std::nullopt) << "no cell may claim a loop that does not play";
+    EXPECT_EQ(pictureOf(1), "i1");
+    EXPECT_EQ(pictureOf(9), "i9");
+    // Sliders act on whatever nodes the screen now holds, without a crash.
+    screen_->tempoSlider()->setValue(1.5f);
+    screen_->tempSliderMoved(screen_->tempoSlider());
+    EXPECT_EQ(screen_->timePitch()->rate(), 1.5);
+    std::filesystem::copy(std::filesystem::path(VANTREL_TEST_BUNDLE_DIR) / "s9.wav", bundle_ / "s9.wav",
+                          std::filesystem::copy_options::overwrite_existing);
+    screen_->tempoSlider()->setValue(1.0f);
+  }
+  // Once the fault is gone, a tap on the failing cell starts it.
+  audio::AudioEngine::shared().failStartForTesting(false);
+  EXPECT_EQ(tap(9), "");
+  EXPECT_TRUE(screen_->player()->isPlaying());
+  EXPECT_EQ(stored(), "s9");
+}
+
+TEST_F(Selection, SlidersReachTheNodesHeldWithinTheirBounds) {
+  // Before any loop, the sliders set nothing.
+  screen_->tempSliderMoved(screen_->tempoSlider());
+  screen_->volumeSliderMoved(screen_->volumeSlider());
+  EXPECT_FALSE(screen_->player());
+
+  tap(0);
+  auto slider = std::make_shared<ui::UISlider>();
+  slider->setMinimumValue(-10);
+  slider->setMaximumValue(100);
+  struct RateCase {
+    float value;
+    double rate;
+  };
+  for (const auto& c : {RateCase{0, 0.03125}, RateCase{0.03125f, 0.03125}, RateCase{1, 1}, RateCase{40, 32}}) {
+    SCOPED_TRACE(c.value);
+    slider->setValue(c.value);
+    screen_->volumeSlider()->setValue(0.25f);
+    screen_->tempSliderMoved(slider);
+    EXPECT_EQ(screen_->timePitch()->rate(), c.rate);
+    EXPECT_EQ(screen_->player()->volume(), 0.25) << "the tempo action applies the volume slider again";
+  }
+  struct VolumeCase {
+    float value;
+    double volume;
+  };
+  for (const auto& c : {VolumeCase{-1, 0}, VolumeCase{0, 0}, VolumeCase{0.5f, 0.5}, VolumeCase{1.5f, 1.5}}) {
+    SCOPED_TRACE(c.value);
+    slider->setValue(c.value);
+    screen_->volumeSliderMoved(slider);
+    EXPECT_EQ(screen_->player()->volume(), c.volume);
+  }
+}
+
+TEST_F(Selection, StopClearsTheNameReloadsAndStopsAndTheSameCellStartsAgain) {
+  tap(6);
+  const auto player = screen_->player();
+  const auto timePitch = screen_->timePitch();
+  for (int press = 0; press < 2; ++press) {
+    screen_->stopButtonPressed(nullptr);
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_EQ(pictureOf(6), "i6");
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(screen_->player(), player) << "the nodes stay in place";
+    EXPECT_EQ(screen_->timePitch(), timePitch);
+    EXPECT_TRUE(audio::AudioEngine::shared().isRunning()) << "the engine goes on running";
+  }
+  EXPECT_EQ(tap(6), "");
+  EXPECT_NE(screen_->player(), player);
+  EXPECT_TRUE(screen_->player()->isPlaying());
+  EXPECT_EQ(stored(), "s6");
+}
+
+TEST_F(Selection, StopBeforeAnyLoopOnlyClearsTheName) {
+  foundation::NSUserDefaults::standardUserDefaults()->setObjectForKey(foundation::Value("s2"), "fileNameActive");
+  screen_->stopButtonPressed(nullptr);
+  EXPECT_EQ(stored(), std::nullopt);
+  EXPECT_EQ(pictureOf(2), "i2");
+  EXPECT_FALSE(screen_->player());
+}
+
+}  // namespace
+}  // namespace apptest
