@@ -8,6 +8,14 @@
 
 namespace {
 
+std::optional<std::string>& initialLinkOverride() {
+  static std::optional<std::string> link;
+  return link;
+}
+
+/// The address a new screen starts with.
+std::string initialLink() { return initialLinkOverride().value_or(WebViewController::kDefaultLink); }
+
 /// Switches the process-wide network activity indicator.
 void setNetworkActivityIndicatorVisible(bool visible) {
   ui::UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(visible);
@@ -18,10 +26,14 @@ void setNetworkActivityIndicatorVisible(bool visible) {
 UI_REGISTER_VIEW_CONTROLLER(WebViewController)
 
 WebViewController::WebViewController(const ui::NSCoder& coder)
-    : ui::UIViewController(coder), webView_(), link_(kDefaultLink) {}
+    : ui::UIViewController(coder), webView_(), link_(initialLink()) {}
 
 WebViewController::WebViewController(std::optional<std::string> nibName, std::shared_ptr<foundation::NSBundle> bundle)
-    : ui::UIViewController(std::move(nibName), std::move(bundle)), webView_(), link_(kDefaultLink) {}
+    : ui::UIViewController(std::move(nibName), std::move(bundle)), webView_(), link_(initialLink()) {}
+
+void WebViewController::setInitialLinkForTesting(std::optional<std::string> link) {
+  initialLinkOverride() = std::move(link);
+}
 
 std::map<std::string, ui::OutletSetter> WebViewController::outlets() {
   return {{"webView", outlet(this, &WebViewController::setWebView)}};

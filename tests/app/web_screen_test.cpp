@@ -1,0 +1,123 @@
+// The web page screen against pages served on 127.0.0.1: the segue, the navigation bar, and the
+// network activity indicator through finished, failed and never-started loads.
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <thread>
+
+#include "LocalHttpServer.h"
+#include "ScreenFixture.h"
+#include "WebViewController.h"
+#include "ui/UINavigationController.h"
+
+namespace apptest {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Turns the main loop until the condition holds; false on time-out.
+bool turnUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+bool indicatorOn() { return ui::UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible(); }
+
+class WebScreen : public ScreenFixture {
+ protected:
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    server_ = std::make_unique<webtest::LocalHttpServer>();
+    server_->page("/", "<html><body><h1>Vantrel</h1></body></html>");
+    server_->route("/cut", [](const auto& send) {
+      send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n<html><body>half a page");
+    });
+    server_->route("/never", [](const auto&) { std::this_thread::sleep_for(3s); });
+    showAtWidth(390);
+  }
+  void TearDown() override {
+    WebViewController::setInitialLinkForTesting(std::nullopt);
+    ui::UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(false);
+    ScreenFixture::TearDown();
+  }
+  /// Taps the web button with new screens pointed at the address; the screen pushed.
+  std::shared_ptr<WebViewController> visit(const std::string& link) {
+    WebViewController::setInitialLinkForTesting(link);
+    screen_->webClick(screen_->webBtn());
+    return std::dynamic_pointer_cast<WebViewController>(screen_->navigationController()->topViewController());
+  }
+  std::unique_ptr<webtest::LocalHttpServer> server_;
+};
+
+TEST_F(WebScreen, TheButtonPushesANewScreenThatLoadsWithTheBarShown) {
+  const auto web = visit(server_->url("/"));
+  ASSERT_TRUE(web);
+  EXPECT_EQ(web->lastSegueSender(), screen_) << "the sender is the main screen, not the button";
+  EXPECT_FALSE(screen_->navigationController()->navigationBar()->isHidden());
+  EXPECT_TRUE(indicatorOn());
+  EXPECT_TRUE(turnUntil([] { return !indicatorOn(); }));
+  EXPECT_EQ(server_->hits("/"), 1);
+
+  screen_->navigationController()->popViewControllerAnimated(false);
+  EXPECT_TRUE(screen_->navigationController()->navigationBar()->isHidden());
+  const auto again = visit(server_->url("/"));
+  EXPECT_NE(again, web) << "every visit is a new screen";
+  EXPECT_TRUE(turnUntil([&] { return server_->hits("/") == 2 && !indicatorOn(); }));
+}
+
+TEST_F(WebScreen, EveryWayALoadEndsTurnsTheIndicatorOff) {
+  struct Case {
+    const char* name;
+    std::string link;
+  };
+  const Case cases[] = {
+      {"the body is cut off", server_->url("/cut")},
+      {"the connection is refused", "http://127.0.0.1:" + std::to_string(webtest::LocalHttpServer::unusedPort()) + "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    visit(c.link);
+    EXPECT_TRUE(indicatorOn());
+    EXPECT_TRUE(turnUntil([] { return !indicatorOn(); }));
+    screen_->navigationController()->popViewControllerAnimated(false);
+  }
+}
+
+TEST_F(WebScreen, LeavingWhileItLoadsTurnsTheIndicatorOff) {
+  visit(server_->url("/never"));
+  EXPECT_TRUE(turnUntil([&] { return server_->hits("/never") == 1; }));
+  EXPECT_TRUE(indicatorOn());
+  screen_->navigationController()->popViewControllerAnimated(false);
+  EXPECT_FALSE(indicatorOn());
+  EXPECT_TRUE(screen_->navigationController()->navigationBar()->isHidden());
+}
+
+TEST_F(WebScreen, AScreenWithoutANavigationControllerStillLoads) {
+  auto web = std::make_shared<WebViewController>(std::nullopt, nullptr);
+  web->setWebView(std::make_shared<web::WKWebView>());
+  web->setLink(server_->url("/"));
+  web->view();
+  web->viewWillAppear(false);
+  EXPECT_TRUE(indicatorOn());
+  EXPECT_TRUE(turnUntil([] { return !indicatorOn(); }));
+  EXPECT_EQ(server_->hits("/"), 1);
+  web->viewWillDisappear(false);
+}
+
+TEST_F(WebScreen, AnIllFormedLinkLoadsNothing) {
+  auto web = std::make_shared<WebViewController>(std::nullopt, nullptr);
+  web->setWebView(std::make_shared<web::WKWebView>());
+  web->setLink("not a link at all");
+  testing::internal::CaptureStderr();
+  web->view();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("not a valid URL"), std::string::npos);
+  EXPECT_FALSE(web->webView()->isLoading());
+}
+
+}  // namespace
+}  // namespace apptest
