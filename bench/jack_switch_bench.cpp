@@ -28,6 +28,10 @@ void BM_JackLoopSwitching(benchmark::State& state) {
   setenv("VANTREL_AUDIO", "jack", 1);
   const char* secondsText = std::getenv("VANTREL_BENCH_SECONDS");
   const double seconds = secondsText ? std::atof(secondsText) : 60.0;
+  // For finding where xruns come from: VANTREL_BENCH_NO_SWITCH=1 keeps the first loop,
+  // VANTREL_BENCH_NO_SWEEP=1 keeps rate 1 and volume 1.
+  const bool switching = !std::getenv("VANTREL_BENCH_NO_SWITCH");
+  const bool sweeping = !std::getenv("VANTREL_BENCH_NO_SWEEP");
 
   audio::AudioEngine::shared().resetForTesting();
   audio::AVAudioSession::resetForTesting();
@@ -50,8 +54,8 @@ void BM_JackLoopSwitching(benchmark::State& state) {
       const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (t >= seconds) break;
       // Rate from 1/32 to 32 and back every 10 s, volume from 0 to 2 and back.
-      const double phase = std::fabs(std::fmod(t / 10.0, 2.0) - 1.0);
-      if (std::chrono::steady_clock::now() >= nextSwitch) {
+      const double phase = sweeping ? std::fabs(std::fmod(t / 10.0, 2.0) - 1.0) : 0.5;
+      if (std::chrono::steady_clock::now() >= nextSwitch && (switching || !player)) {
         auto file = audio::AudioFile::forReading(url, &error);
         auto next = audio::AudioPlayer::create(file, false, false, nullptr, &error);
         if (player && player->isPlaying()) player->stop();

@@ -22,11 +22,20 @@ namespace {
 constexpr std::uint32_t kBlock = 128;
 constexpr double kRate = 48000;
 // Arguments are rates times 32, so 1/32 to 32 are whole numbers.
-const std::vector<std::int64_t> kRates = {1, 4, 16, 32, 64, 256, 1024};
+const std::vector<std::int64_t> kRates = {1, 4, 16, 32, 64, 128, 256, 288, 512, 1024};
 
 constexpr double kHalfPeriod = kBlock / kRate / 2;
 
-void reportCost(benchmark::State& state, double seconds, double outputSeconds, double worstBlock, long over) {
+// The 99.9th percentile of the block times: what a block costs apart from rare preemptions.
+double percentile999(std::vector<double> times) {
+  if (times.empty()) return 0;
+  std::sort(times.begin(), times.end());
+  return times[static_cast<std::size_t>(0.999 * static_cast<double>(times.size() - 1))];
+}
+
+void reportCost(benchmark::State& state, double seconds, double outputSeconds, double worstBlock, long over,
+                const std::vector<double>& times) {
+  state.counters["p999_block_ms"] = percentile999(times) * 1000;
   state.counters["cost_s_per_s"] = seconds / outputSeconds;
   state.counters["blocks_over_half_period"] = static_cast<double>(over);
   state.counters["worst_block_ms"] = worstBlock * 1000;
@@ -52,6 +61,7 @@ void BM_TimePitch(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) device->pull(out, kBlock);  // past the start
   double worst = 0, total = 0, produced = 0;
   long over = 0;
+  std::vector<double> times;
   for (auto _ : state) {
     for (int b = 0; b < 375; ++b) {  // one second of output
       const auto t0 = std::chrono::steady_clock::now();
@@ -59,12 +69,13 @@ void BM_TimePitch(benchmark::State& state) {
       const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       worst = std::max(worst, t);
       over += t > kHalfPeriod;
+      times.push_back(t);
       total += t;
     }
     produced += 375.0 * kBlock / kRate;
     benchmark::DoNotOptimize(left.data());
   }
-  reportCost(state, total, produced, worst, over);
+  reportCost(state, total, produced, worst, over, times);
   state.counters["underruns"] = static_cast<double>(engine.renderCounters().underruns);
   engine.resetForTesting();
 }
@@ -99,6 +110,7 @@ void BM_SoundTouch(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) pullBlock();
   double worst = 0, total = 0, produced = 0;
   long over = 0;
+  std::vector<double> times;
   for (auto _ : state) {
     for (int b = 0; b < 375; ++b) {
       const auto t0 = std::chrono::steady_clock::now();
@@ -106,12 +118,13 @@ void BM_SoundTouch(benchmark::State& state) {
       const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       worst = std::max(worst, t);
       over += t > kHalfPeriod;
+      times.push_back(t);
       total += t;
     }
     produced += 375.0 * kBlock / kRate;
     benchmark::DoNotOptimize(out.data());
   }
-  reportCost(state, total, produced, worst, over);
+  reportCost(state, total, produced, worst, over, times);
 }
 BENCHMARK(BM_SoundTouch)->ArgsProduct({kRates})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
