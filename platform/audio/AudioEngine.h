@@ -22,7 +22,7 @@ class AudioPlayer;
 /// What the audio thread has done, read from atomics.
 struct RenderCounters {
   std::uint64_t blocks = 0;     ///< blocks rendered by the engine
-  std::uint64_t underruns = 0;  ///< pieces the time-pitch stage could not fill
+  std::uint64_t underruns = 0;  ///< chunks the time-pitch stage could not fill
   std::uint64_t xruns = 0;      ///< blocks the device could not deliver in time
 };
 
@@ -73,7 +73,7 @@ class AudioEngine {
   void attachPlayer(const std::shared_ptr<AudioPlayer>& player);
   /// A player ended by itself; the housekeeping thread takes it from here. Audio thread.
   void signalCompletion() noexcept { completionSignalled_.store(true); }
-  /// Counts a piece the time-pitch stage could not fill. Audio thread.
+  /// Counts a chunk the time-pitch stage could not fill. Audio thread.
   static void countUnderrun() noexcept;
   /// Runs the handlers of players whose playback ended by itself. Main thread.
   void deliverCompletions();

@@ -22,10 +22,10 @@ void GraphRenderer::render(float* const* channels, int channelCount, std::uint32
     for (int c = 2; c < channelCount; ++c) std::memset(channels[c], 0, frames * sizeof(float));
   } else if (channelCount == 1) {
     std::memset(channels[0], 0, frames * sizeof(float));
-    const auto piece = static_cast<std::uint32_t>(monoLeft_.size());
+    const auto chunk = static_cast<std::uint32_t>(monoLeft_.size());
     if (root) root->beginBlock();
-    for (std::uint32_t done = 0; root && piece > 0 && done < frames;) {
-      const std::uint32_t n = std::min(piece, frames - done);
+    for (std::uint32_t done = 0; root && chunk > 0 && done < frames;) {
+      const std::uint32_t n = std::min(chunk, frames - done);
       float* stereo[2] = {monoLeft_.data(), monoRight_.data()};
       root->render(stereo, n);
       for (std::uint32_t i = 0; i < n; ++i) channels[0][done + i] = 0.5f * (stereo[0][i] + stereo[1][i]);
@@ -35,7 +35,7 @@ void GraphRenderer::render(float* const* channels, int channelCount, std::uint32
   ended_.fetch_add(1);
 }
 
-// A device with one channel gets the stereo graph folded down, piece by piece.
+// A device with one channel gets the stereo graph folded down, chunk by chunk.
 GraphRenderer::GraphRenderer() : monoLeft_(1024), monoRight_(1024) {}
 
 void GraphRenderer::publish(std::shared_ptr<AudioNode> root) {

@@ -22,8 +22,8 @@ void Mixer::prepare(double sampleRate, std::uint32_t maxFrames) {
   (void)maxFrames;
   // Sized once: a live mixer may be prepared again while the audio thread renders it.
   if (inputs_.size() > 1 && scratchLeft_.empty()) {
-    scratchLeft_.assign(kPieceFrames, 0.0f);
-    scratchRight_.assign(kPieceFrames, 0.0f);
+    scratchLeft_.assign(kChunkFrames, 0.0f);
+    scratchRight_.assign(kChunkFrames, 0.0f);
   }
 }
 
@@ -34,10 +34,10 @@ void Mixer::render(float* const* out, std::uint32_t frames) noexcept {
   if (inputs_.size() == 1) {
     inputs_.front()->render(out, frames);
   } else if (!inputs_.empty()) {
-    // Summed in pieces no longer than the scratch buffers prepared off the audio thread.
-    const auto piece = static_cast<std::uint32_t>(scratchLeft_.size());
-    for (std::uint32_t done = 0; piece > 0 && done < frames;) {
-      const std::uint32_t n = std::min(piece, frames - done);
+    // Summed in chunks no longer than the scratch buffers prepared off the audio thread.
+    const auto chunk = static_cast<std::uint32_t>(scratchLeft_.size());
+    for (std::uint32_t done = 0; chunk > 0 && done < frames;) {
+      const std::uint32_t n = std::min(chunk, frames - done);
       float* scratch[2] = {scratchLeft_.data(), scratchRight_.data()};
       for (const auto& node : inputs_) {
         node->render(scratch, n);

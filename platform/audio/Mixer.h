@@ -24,7 +24,7 @@ class Mixer : public AudioNode {
   void render(float* const* out, std::uint32_t frames) noexcept override;
 
  private:
-  static constexpr std::uint32_t kPieceFrames = 1024;
+  static constexpr std::uint32_t kChunkFrames = 1024;
   const std::vector<std::shared_ptr<AudioNode>> inputs_;
   std::atomic<float> volume_{1.0f};
   std::vector<float> scratchLeft_, scratchRight_;

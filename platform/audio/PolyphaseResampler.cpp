@@ -101,12 +101,12 @@ SampleVector PolyphaseResampler::convertLoop(const float* in, std::int64_t inFra
   const std::int64_t length = outputFrames(inFrames);
   SampleVector out(static_cast<std::size_t>(length));
   const auto cores = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
-  const std::int64_t pieces = std::clamp<std::int64_t>(length / kFramesPerThread, 1, cores);
+  const std::int64_t chunks = std::clamp<std::int64_t>(length / kFramesPerThread, 1, cores);
   std::vector<std::thread> threads;
-  for (std::int64_t p = 1; p < pieces; ++p) {
-    threads.emplace_back([&, p] { convertRange(padded.data(), length * p / pieces, length * (p + 1) / pieces, out.data()); });
+  for (std::int64_t p = 1; p < chunks; ++p) {
+    threads.emplace_back([&, p] { convertRange(padded.data(), length * p / chunks, length * (p + 1) / chunks, out.data()); });
   }
-  convertRange(padded.data(), 0, length / pieces, out.data());
+  convertRange(padded.data(), 0, length / chunks, out.data());
   for (auto& thread : threads) thread.join();
   return out;
 }

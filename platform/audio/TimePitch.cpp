@@ -16,7 +16,7 @@ using RubberBand::RubberBandStretcher;
 // Largest input handed to the stretcher in one call; it is told so before its first use, so
 // process() never has to grow a buffer on the audio thread.
 constexpr std::uint32_t kMaxProcess = 4096;
-// Output is produced in pieces of at most this many frames, whatever the block size.
+// Output is produced in chunks of at most this many frames, whatever the block size.
 constexpr std::uint32_t kChunk = 1024;
 // Above this speed the input is thinned out before the stretcher, which then runs at kSkipStretch.
 constexpr double kSkipAbove = 9.0;
@@ -25,7 +25,7 @@ constexpr double kSkipStretch = 8.0;
 constexpr std::uint32_t kBypassFade = 256;
 // Least input handed over when the stretcher asks for none but has too little output.
 constexpr std::size_t kMinimumFeed = 128;
-// Feeds per output piece before giving up and counting an underrun.
+// Feeds per output chunk before giving up and counting an underrun.
 constexpr int kMaxFeeds = 64;
 
 constexpr RubberBandStretcher::Options kOptions = RubberBandStretcher::OptionProcessRealTime |
@@ -174,7 +174,7 @@ void TimePitch::mixDirect(float* const* out, std::uint32_t frames) noexcept {
     if (--fadeLeft_ == 0) {
       bypass_ = false;
       direct_.clear();
-      break;  // the rest of the piece is the stretched signal already in `out`
+      break;  // the rest of the chunk is the stretched signal already in `out`
 
     }
   }
@@ -203,8 +203,8 @@ void TimePitch::render(float* const* out, std::uint32_t frames) noexcept {
   std::uint32_t done = 0;
   while (done < frames) {
     const std::uint32_t n = std::min(kChunk, frames - done);
-    float* piece[2] = {out[0] + done, out[1] + done};
-    renderChunk(piece, n);
+    float* chunk[2] = {out[0] + done, out[1] + done};
+    renderChunk(chunk, n);
     done += n;
   }
 }
