@@ -2,6 +2,7 @@
 // Shared by the audio benchmarks: the loop to play, and an engine on an offline null device.
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,13 @@
 #include "audio/NullBackend.h"
 
 namespace audiobench {
+
+/// The 95th percentile of the repetitions' times (Google Benchmark's statistics hook).
+inline double percentile95(const std::vector<double>& values) {
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(sorted.size()))) - 1];
+}
 
 /// The longest loop of the built bundle; when the bundle has none, a stand-in of the same
 /// shape (4 bars at 70 BPM, stereo, 44.1 kHz, 16 bit) written to a temporary file.

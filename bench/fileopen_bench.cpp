@@ -17,12 +17,6 @@ namespace {
 
 constexpr std::uint32_t kBlock = 128;
 
-double percentile95(const std::vector<double>& values) {
-  std::vector<double> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
-  return sorted[static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(sorted.size()))) - 1];
-}
-
 void BM_OpenToFirstFrame(benchmark::State& state) {
   auto* device = audiobench::offlineEngine(kBlock);
   const auto url = foundation::NSURL::fileURLWithPath(audiobench::longestLoop());
@@ -58,7 +52,7 @@ BENCHMARK(BM_OpenToFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(100)
-    ->ComputeStatistics("p95", percentile95)
+    ->ComputeStatistics("p95", audiobench::percentile95)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

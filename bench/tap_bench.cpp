@@ -88,12 +88,6 @@ class ProbeDevice : public audio::OutputBackend {
   std::thread thread_;
 };
 
-double percentile95(const std::vector<double>& values) {
-  std::vector<double> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
-  return sorted[static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(sorted.size()))) - 1];
-}
-
 /// The main screen from the real storyboard, with its view loaded.
 std::shared_ptr<ViewController> makeScreen() {
   static auto home = std::filesystem::temp_directory_path() / ("vantrel-tap-bench-" + std::to_string(getpid()));
@@ -145,7 +139,7 @@ BENCHMARK(BM_TapToFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(100)
-    ->ComputeStatistics("p95", percentile95)
+    ->ComputeStatistics("p95", audiobench::percentile95)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

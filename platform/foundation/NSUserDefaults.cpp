@@ -12,6 +12,7 @@
 #include "FileIO.h"
 #include "NSBundle.h"
 #include "NSDictionary.h"
+#include "UserDirectories.h"
 
 namespace foundation {
 
@@ -19,18 +20,6 @@ namespace {
 
 std::mutex standardMutex;
 std::shared_ptr<NSUserDefaults> standardInstance;
-
-std::filesystem::path homeDirectory() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/";
-}
-
-// $XDG_CONFIG_HOME when it is set to an absolute path (relative values are ignored), else ~/.config.
-std::filesystem::path configHome() {
-  if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && dir[0] == '/') return dir;
-  return homeDirectory() / ".config";
-}
 
 // "20250131T235959Z": when the file was moved aside, sortable and free of ':'.
 std::string utcTimestamp() {
@@ -62,7 +51,7 @@ std::filesystem::path NSUserDefaults::defaultFilePath(const std::string& bundleI
   for (char& c : name) {
     if (c == '/') c = '_';  // an identifier never names a directory
   }
-  return configHome() / "vantrel" / (name + ".plist");
+  return userConfigDirectory() / "vantrel" / (name + ".plist");
 }
 
 NSUserDefaults::NSUserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }

@@ -1,25 +1,14 @@
 #include "NSPersistentContainer.h"
 
-#include <pwd.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
 
 #include "SQLiteStore.h"
+#include "foundation/UserDirectories.h"
 
 namespace store {
-
-namespace {
-
-std::filesystem::path homeDirectory() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/";
-}
-
-}  // namespace
 
 std::shared_ptr<NSPersistentContainer> NSPersistentContainer::initWithName(const std::string& name) {
   return std::make_shared<NSPersistentContainer>(name);
@@ -31,9 +20,7 @@ NSPersistentContainer::NSPersistentContainer(std::string name)
 NSPersistentContainer::~NSPersistentContainer() = default;
 
 std::filesystem::path NSPersistentContainer::defaultDirectory() {
-  // Relative values of XDG_DATA_HOME are invalid and ignored.
-  if (const char* dir = std::getenv("XDG_DATA_HOME"); dir && dir[0] == '/') return std::filesystem::path(dir) / "vantrel";
-  return homeDirectory() / ".local" / "share" / "vantrel";
+  return foundation::userDataDirectory() / "vantrel";
 }
 
 std::filesystem::path NSPersistentContainer::storePath() const { return defaultDirectory() / (name_ + ".sqlite"); }
