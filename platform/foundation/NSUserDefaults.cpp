@@ -1,6 +1,5 @@
 #include "NSUserDefaults.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
