@@ -28,7 +28,7 @@ struct UIViewSpec {
   double number(const std::string& name, double fallback) const;
 };
 
-/// Makes a view from its spec; none when the spec does not suit the class (wrong widget).
+/// Makes a view from its storyboard description; none when that does not suit the class (wrong widget).
 using UIViewFactory = std::function<std::shared_ptr<UIView>(const UIViewSpec& spec)>;
 
 /// Adds (or replaces) the class under the name.
