@@ -1,5 +1,7 @@
 #include "AudioEngine.h"
 
+#include <malloc.h>
+
 #include <chrono>
 
 #include "AVAudioSession.h"
@@ -23,7 +25,13 @@ AudioEngine& AudioEngine::shared() {
   return *engine;
 }
 
-AudioEngine::AudioEngine() : avEngine_(std::make_shared<AVAudioEngine>()) {}
+AudioEngine::AudioEngine() : avEngine_(std::make_shared<AVAudioEngine>()) {
+  // Every loop switch frees a graph whose stretcher holds megabytes. By default the allocator
+  // raises its thresholds after the first such free and then keeps freed memory in the heap; a
+  // fixed trim threshold makes it give large blocks back, so memory stays flat however many
+  // loops are started.
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+}
 
 void AudioEngine::countUnderrun() noexcept { gUnderruns.fetch_add(1, std::memory_order_relaxed); }
 
