@@ -63,6 +63,17 @@ double bestCorrelation(const std::vector<double>& a, const std::vector<double>& 
   return best;
 }
 
+double activeZeroCrossingRate(const std::vector<float>& samples, size_t window, double threshold) {
+  size_t crossings = 0, counted = 0;
+  for (size_t at = 0; at + window <= samples.size(); at += window) {
+    const std::vector<float> part(samples.begin() + at, samples.begin() + at + window);
+    if (rms(part) < threshold) continue;
+    for (size_t i = 1; i < part.size(); ++i) crossings += (part[i - 1] < 0) != (part[i] < 0);
+    counted += part.size() - 1;
+  }
+  return counted ? double(crossings) / counted : 0;
+}
+
 std::vector<float> readLeft(const std::string& path, double rate) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);

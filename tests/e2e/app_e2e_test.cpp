@@ -111,6 +111,7 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   // Another cell switches loops with no overlap: what plays now is s1, not s0.
   // The recording starts at the click, so the new loop's first second and a half lies inside it.
   from = recorder.frames();
+  const size_t switchedFrom = from;
   click(*window, rect("cell:1").centerX(), rect("cell:1").centerY());
   recorder.waitFrames(seconds(3), 10000);
   const auto switched = envelope(recorder.left(from, recorder.frames()), window10ms);
@@ -135,6 +136,12 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
                                    size_t(loopSeconds * 100 * 0.9));
   EXPECT_LT(double(period) / 100, loopSeconds * 0.9) << "a pass did not get shorter";
   EXPECT_GT(rms(fast), 0.01);
+  // The pitch stays: inside the hits the signal crosses zero as often as at the loop's own speed
+  // (a plain speed-up would double it).
+  const auto normal = recorder.left(switchedFrom, switchedFrom + seconds(3));
+  const double brightness = activeZeroCrossingRate(fast, window10ms, 0.02) / activeZeroCrossingRate(normal, window10ms, 0.02);
+  EXPECT_GT(brightness, 0.75);
+  EXPECT_LT(brightness, 1.33);
 
   // The volume slider at its left end silences the loop; at its right end it sounds again.
   const auto volume = rect("volumeSlider");
@@ -143,11 +150,20 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   from = recorder.frames();
   recorder.waitFrames(seconds(1), 5000);
   EXPECT_LT(rms(recorder.left(from, recorder.frames())), 1e-4);
+  // Level over whole passes of the loop at the current speed, so the loop's own sections even out.
+  const size_t pass = size_t(double(period) / 100 * rate);
+  const auto levelOverTwoPasses = [&] {
+    recorder.waitFrames(seconds(0.3), 5000);
+    const size_t start = recorder.frames();
+    recorder.waitFrames(2 * pass, 30000);
+    return rms(recorder.left(start, start + 2 * pass));
+  };
   click(*window, volume.x + volume.width - 2, volume.centerY());
-  recorder.waitFrames(seconds(0.3), 5000);
-  from = recorder.frames();
-  recorder.waitFrames(seconds(1), 5000);
-  EXPECT_GT(rms(recorder.left(from, recorder.frames())), 0.01);
+  const double full = levelOverTwoPasses();
+  EXPECT_GT(full, 0.01);
+  click(*window, volume.centerX(), volume.centerY());
+  const double half = levelOverTwoPasses();
+  EXPECT_NEAR(half / full, 0.5, 0.12) << "the middle of the volume slider halves the level";
 
   // Stop: silence within 50 ms of the click (plus the time the click takes to arrive), and the
   // key leaves the settings file.
