@@ -1,5 +1,7 @@
 #include "InterAppAudioController.h"
 
+#include <jack/jack.h>
+
 #include <algorithm>
 #include <atomic>
 #include <iostream>

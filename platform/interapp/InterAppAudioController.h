@@ -1,8 +1,7 @@
 #pragma once
 // The inter-app audio controller: a JACK client session through which sender ports are published
 // and their connections followed. None exists when no JACK server runs; one is never started.
-#include <jack/jack.h>
-
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +10,9 @@
 
 #include "SenderPort.h"
 #include "foundation/NSObject.h"
+
+// The JACK client type, declared here so users of the controller need no JACK header.
+struct _jack_client;
 
 namespace ui {
 class UIWindow;
@@ -35,7 +37,7 @@ class InterAppAudioController : public foundation::NSObject {
   static void resetCreationAttemptsForTesting();
 
   /// Wraps an open client (use create()).
-  InterAppAudioController(Token, jack_client_t* client);
+  InterAppAudioController(Token, _jack_client* client);
   /// Closes the client and takes the panel off its window.
   ~InterAppAudioController() override;
   InterAppAudioController(const InterAppAudioController&) = delete;
@@ -67,7 +69,7 @@ class InterAppAudioController : public foundation::NSObject {
     std::vector<std::string> jackPorts;
   };
   /// JACK's notification thread: posts the change to the main loop.
-  static void portConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* self);
+  static void portConnected(std::uint32_t a, std::uint32_t b, int connect, void* self);
   /// Main loop: refreshes the panel and tells the listeners.
   void connectionsChanged();
   /// Main loop: puts the requested edge in force.
@@ -79,7 +81,7 @@ class InterAppAudioController : public foundation::NSObject {
   /// Shows the first published port and its connections on the panel.
   void refreshPanel();
 
-  jack_client_t* client_;
+  _jack_client* client_;
   std::vector<std::shared_ptr<SenderPort>> senderPorts_;
   std::vector<Published> published_;
   std::optional<ConnectionPanelPosition> requested_;
