@@ -1,5 +1,7 @@
 #include "JackBackend.h"
 
+#include <jack/metadata.h>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -77,6 +79,9 @@ bool JackBackend::open(foundation::NSErrorPtr* error) {
     ports_[channel] = jack_port_register(client_, shortNames[channel], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     if (!ports_[channel]) return fail(error, std::string("JACK output unavailable: could not register ") + shortNames[channel]);
     portNames_.emplace_back(jack_port_name(ports_[channel]));
+    // The server keeps metadata in a database that outlives it, keyed by ids that a restarted
+    // server hands out again: whatever a new port appears to carry belongs to an old one.
+    jack_remove_properties(client_, jack_port_uuid(ports_[channel]));
   }
   if (jack_activate(client_) != 0) return fail(error, "JACK output unavailable: the client could not be activated");
   return true;
