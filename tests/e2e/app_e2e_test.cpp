@@ -22,10 +22,15 @@ std::string fileText(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-/// A real pointer click at window coordinates.
-void click(const std::string& window, double x, double y) {
+/// A real pointer click at window coordinates, returning as soon as the X server has it.
+void clickNow(const std::string& window, double x, double y) {
   capture("xdotool mousemove --window " + window + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) +
           " click 1");
+}
+
+/// A real pointer click, then a pause for the application to act on it.
+void click(const std::string& window, double x, double y) {
+  clickNow(window, x, y);
   std::this_thread::sleep_for(150ms);
 }
 
@@ -165,14 +170,16 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   const double half = levelOverTwoPasses();
   EXPECT_NEAR(half / full, 0.5, 0.12) << "the middle of the volume slider halves the level";
 
-  // Stop: silence within 50 ms of the click (plus the time the click takes to arrive), and the
-  // key leaves the settings file.
+  // Stop: silence within 50 ms of the click reaching the X server, and the key leaves the
+  // settings file.
   const auto stop = rect("stopButton");
   const size_t beforeStop = recorder.frames();
-  click(*window, stop.centerX(), stop.centerY());
+  clickNow(*window, stop.centerX(), stop.centerY());
+  const size_t clicked = recorder.frames();
   recorder.waitFrames(seconds(1), 5000);
   const auto afterStop = recorder.left(beforeStop, recorder.frames());
-  EXPECT_LT(double(silentFrom(afterStop, 1e-4)) / rate, 0.05 + 0.15);
+  const double silenceAfterClick = (double(silentFrom(afterStop, 1e-4)) - double(clicked - beforeStop)) / rate;
+  EXPECT_LT(silenceAfterClick, 0.05);
   EXPECT_EQ(fileText(app_->settingsFile()).find("fileNameActive"), std::string::npos);
 
   // The same cell plays again after Stop.
