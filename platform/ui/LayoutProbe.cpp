@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "UICollectionView.h"
 #include "UIWindow.h"
@@ -28,8 +29,9 @@ void writeRect(std::ostringstream& out, const std::string& name, Gtk::Widget& wi
 void writeNamed(std::ostringstream& out, Gtk::Widget& widget, Gtk::Window& window) {
   if (!widget.get_mapped()) return;
   if (GTK_IS_BUILDABLE(widget.gobj())) {
-    if (const char* id = gtk_buildable_get_buildable_id(GTK_BUILDABLE(widget.gobj())); id && *id)
-      writeRect(out, id, widget, window);
+    // GtkBuilder names objects without an id "___object_N___"; only real ids are useful.
+    const char* id = gtk_buildable_get_buildable_id(GTK_BUILDABLE(widget.gobj()));
+    if (id && *id && std::string_view(id).rfind("___", 0) != 0) writeRect(out, id, widget, window);
   }
   for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
     writeNamed(out, *child, window);
