@@ -33,15 +33,37 @@ double percentile999(std::vector<double> times) {
   return times[static_cast<std::size_t>(0.999 * static_cast<double>(times.size() - 1))];
 }
 
-void reportCost(benchmark::State& state, double seconds, double outputSeconds, double worstBlock, long over,
-                const std::vector<double>& times) {
-  state.counters["p999_block_ms"] = percentile999(times) * 1000;
-  state.counters["cost_s_per_s"] = seconds / outputSeconds;
-  state.counters["blocks_over_half_period"] = static_cast<double>(over);
-  state.counters["worst_block_ms"] = worstBlock * 1000;
-  state.counters["worst_vs_half_period"] = worstBlock / kHalfPeriod;
-  state.SetLabel("rate " + std::to_string(static_cast<double>(state.range(0)) / 32));
-}
+/// Block times of one benchmark run: the pulls are timed one by one.
+struct BlockTimes {
+  double total = 0, worst = 0, produced = 0;
+  long over = 0;
+  std::vector<double> times;
+
+  /// Times one second of output (375 blocks), pulled by `pullBlock`.
+  template <class Pull>
+  void timeOneSecond(Pull&& pullBlock) {
+    for (int b = 0; b < 375; ++b) {
+      const auto t0 = std::chrono::steady_clock::now();
+      pullBlock();
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      worst = std::max(worst, t);
+      over += t > kHalfPeriod;
+      times.push_back(t);
+      total += t;
+    }
+    produced += 375.0 * kBlock / kRate;
+  }
+
+  /// Cost per second of output, the 99.9th percentile and the worst block, as counters.
+  void report(benchmark::State& state) const {
+    state.counters["p999_block_ms"] = percentile999(times) * 1000;
+    state.counters["cost_s_per_s"] = total / produced;
+    state.counters["blocks_over_half_period"] = static_cast<double>(over);
+    state.counters["worst_block_ms"] = worst * 1000;
+    state.counters["worst_vs_half_period"] = worst / kHalfPeriod;
+    state.SetLabel("rate " + std::to_string(static_cast<double>(state.range(0)) / 32));
+  }
+};
 
 void BM_TimePitch(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0)) / 32;
@@ -59,23 +81,12 @@ void BM_TimePitch(benchmark::State& state) {
   std::vector<float> left(kBlock), right(kBlock);
   float* out[2] = {left.data(), right.data()};
   for (int i = 0; i < 200; ++i) device->pull(out, kBlock);  // past the start
-  double worst = 0, total = 0, produced = 0;
-  long over = 0;
-  std::vector<double> times;
+  BlockTimes blocks;
   for (auto _ : state) {
-    for (int b = 0; b < 375; ++b) {  // one second of output
-      const auto t0 = std::chrono::steady_clock::now();
-      device->pull(out, kBlock);
-      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      worst = std::max(worst, t);
-      over += t > kHalfPeriod;
-      times.push_back(t);
-      total += t;
-    }
-    produced += 375.0 * kBlock / kRate;
+    blocks.timeOneSecond([&] { device->pull(out, kBlock); });
     benchmark::DoNotOptimize(left.data());
   }
-  reportCost(state, total, produced, worst, over, times);
+  blocks.report(state);
   state.counters["underruns"] = static_cast<double>(engine.renderCounters().underruns);
   engine.resetForTesting();
 }
@@ -108,23 +119,12 @@ void BM_SoundTouch(benchmark::State& state) {
     touch.receiveSamples(out.data(), kBlock);
   };
   for (int i = 0; i < 200; ++i) pullBlock();
-  double worst = 0, total = 0, produced = 0;
-  long over = 0;
-  std::vector<double> times;
+  BlockTimes blocks;
   for (auto _ : state) {
-    for (int b = 0; b < 375; ++b) {
-      const auto t0 = std::chrono::steady_clock::now();
-      pullBlock();
-      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      worst = std::max(worst, t);
-      over += t > kHalfPeriod;
-      times.push_back(t);
-      total += t;
-    }
-    produced += 375.0 * kBlock / kRate;
+    blocks.timeOneSecond(pullBlock);
     benchmark::DoNotOptimize(out.data());
   }
-  reportCost(state, total, produced, worst, over, times);
+  blocks.report(state);
 }
 BENCHMARK(BM_SoundTouch)->ArgsProduct({kRates})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
