@@ -30,7 +30,7 @@ constexpr const char* kStoreName = "Orsavik";
 UI_REGISTER_APPLICATION_DELEGATE(AppDelegate)
 
 AppDelegate::AppDelegate()
-    : window_(), _busController(), _senderPort(), _trigger(), isMusicIsPlaying_(false), persistentContainer_() {}
+    : window_(), _busController(), _senderPort(), _trigger(), isMusicIsPlaying(false), persistentContainer_() {}
 
 std::shared_ptr<ui::UIWindow> AppDelegate::window() { return window_; }
 

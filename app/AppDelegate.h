@@ -41,7 +41,7 @@ class AppDelegate : public ui::UIResponder, public ui::UIApplicationDelegate {
   void saveStoreChanges();
 
   /// Reads for tests: fields that nothing in the application reads.
-  bool isMusicIsPlayingForTesting() const { return isMusicIsPlaying_; }
+  bool isMusicIsPlayingForTesting() const { return isMusicIsPlaying; }
   bool hasTriggerForTesting() const { return static_cast<bool>(_trigger); }
 
  private:
@@ -49,6 +49,6 @@ class AppDelegate : public ui::UIResponder, public ui::UIApplicationDelegate {
   std::shared_ptr<interapp::InterAppAudioController> _busController;
   std::shared_ptr<interapp::SenderPort> _senderPort;
   std::shared_ptr<foundation::NSObject> _trigger;
-  bool isMusicIsPlaying_;
+  bool isMusicIsPlaying;
   std::shared_ptr<store::NSPersistentContainer> persistentContainer_;
 };
