@@ -9,13 +9,15 @@ namespace {
 
 constexpr const char* kPanelCss = R"(
   .connection-panel .connection-tab {
-    background: rgba(20, 20, 28, 0.92); color: #e8e8e8; border-radius: 8px 0 0 8px;
-    padding: 10px 4px; min-width: 0; font-weight: bold; border: none;
+    background: rgba(20, 20, 28, 0.92); color: #e8e8e8; padding: 10px 4px; min-width: 0;
+    font-weight: bold; border: none;
   }
   .connection-panel .connection-tab.connected { color: #7dff9a; }
-  .connection-panel .connection-details {
-    background: rgba(20, 20, 28, 0.94); color: #f0f0f0; border-radius: 8px 0 0 8px; padding: 10px 12px;
-  }
+  .connection-panel .connection-details { background: rgba(20, 20, 28, 0.94); color: #f0f0f0; padding: 10px 12px; }
+  .connection-panel.edge-right .connection-tab, .connection-panel.edge-right .connection-details { border-radius: 8px 0 0 8px; }
+  .connection-panel.edge-left .connection-tab, .connection-panel.edge-left .connection-details { border-radius: 0 8px 8px 0; }
+  .connection-panel.edge-bottom .connection-tab, .connection-panel.edge-bottom .connection-details { border-radius: 8px 8px 0 0; }
+  .connection-panel.edge-top .connection-tab, .connection-panel.edge-top .connection-details { border-radius: 0 0 8px 8px; }
   .connection-panel .connection-details .dim-label { color: #a8a8b0; }
 )";
 
@@ -33,7 +35,7 @@ void installStyle() {
 
 }  // namespace
 
-ConnectionPanel::ConnectionPanel(bool vertical)
+ConnectionPanel::ConnectionPanel(ConnectionPanelPosition edge)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0),
       details_(Gtk::Orientation::VERTICAL, 4),
       heading_("Inter-app audio"),
@@ -57,15 +59,27 @@ ConnectionPanel::ConnectionPanel(bool vertical)
   revealer_.set_reveal_child(false);
   append(tab_);
   append(revealer_);
-  setVertical(vertical);
+  setEdge(edge);
   update("", {});
 }
 
-void ConnectionPanel::setVertical(bool vertical) {
-  // Beside the content the details slide out sideways; above or below it, they drop down.
+void ConnectionPanel::setEdge(ConnectionPanelPosition edge) {
+  using Position = ConnectionPanelPosition;
+  const bool vertical = edge == Position::Right || edge == Position::Left;
   set_orientation(vertical ? Gtk::Orientation::HORIZONTAL : Gtk::Orientation::VERTICAL);
-  revealer_.set_transition_type(vertical ? Gtk::RevealerTransitionType::SLIDE_LEFT
-                                         : Gtk::RevealerTransitionType::SLIDE_DOWN);
+  // The tab faces the content, so it comes before the details on the right and bottom edges.
+  const bool tabFirst = edge == Position::Right || edge == Position::Bottom;
+  reorder_child_after(tabFirst ? static_cast<Gtk::Widget&>(revealer_) : static_cast<Gtk::Widget&>(tab_),
+                      tabFirst ? static_cast<Gtk::Widget&>(tab_) : static_cast<Gtk::Widget&>(revealer_));
+  revealer_.set_transition_type(edge == Position::Right    ? Gtk::RevealerTransitionType::SLIDE_LEFT
+                                : edge == Position::Left   ? Gtk::RevealerTransitionType::SLIDE_RIGHT
+                                : edge == Position::Bottom ? Gtk::RevealerTransitionType::SLIDE_UP
+                                                           : Gtk::RevealerTransitionType::SLIDE_DOWN);
+  for (const char* name : {"edge-right", "edge-left", "edge-bottom", "edge-top"}) remove_css_class(name);
+  add_css_class(edge == Position::Right    ? "edge-right"
+                : edge == Position::Left   ? "edge-left"
+                : edge == Position::Bottom ? "edge-bottom"
+                                           : "edge-top");
   tab_.set_label(vertical ? "I\nA\nA" : "Inter-app audio");
 }
 

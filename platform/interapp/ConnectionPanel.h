@@ -10,17 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "ConnectionPanelPosition.h"
+
 namespace interapp {
 
 class ConnectionPanel : public Gtk::Box {
  public:
-  /// An empty panel laid out for `vertical` edges (left, right) or horizontal ones (top, bottom).
-  explicit ConnectionPanel(bool vertical);
+  /// An empty panel laid out for the given window edge.
+  explicit ConnectionPanel(ConnectionPanelPosition edge);
 
   /// Shows the port's name and the JACK ports connected to it ("Nothing connected" when none).
   void update(const std::string& portName, const std::vector<std::string>& connections);
-  /// Lays the panel out for a vertical or a horizontal edge.
-  void setVertical(bool vertical);
+  /// Lays the panel out for a window edge: the details lie against the edge, the tab faces the content.
+  void setEdge(ConnectionPanelPosition edge);
   /// Slides the details out or back in.
   void setExpanded(bool expanded);
   /// Whether the details are out.

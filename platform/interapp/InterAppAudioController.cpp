@@ -134,10 +134,9 @@ void InterAppAudioController::attachPanel() {
   const auto window = ui::UIApplication::sharedApplication()->keyWindow();
   if (!window) return;
   const int edge = static_cast<int>(position_);
-  const bool vertical = position_ == ConnectionPanelPosition::Right || position_ == ConnectionPanelPosition::Left;
-  if (!panel_) panel_ = std::make_unique<ConnectionPanel>(vertical);
+  if (!panel_) panel_ = std::make_unique<ConnectionPanel>(position_);
   detachPanel();
-  panel_->setVertical(vertical);
+  panel_->setEdge(position_);
   window->setEdgePanel(panel_.get(), edge);
   panelWindow_ = window;
   panelEdge_ = edge;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ConnectionPanelPosition.h"
 #include "SenderPort.h"
 #include "foundation/NSObject.h"
 
@@ -21,9 +22,6 @@ class UIWindow;
 namespace interapp {
 
 class ConnectionPanel;
-
-/// The window edge where the connection panel is shown.
-enum class ConnectionPanelPosition { Right = 0, Left = 1, Bottom = 2, Top = 3 };
 
 class InterAppAudioController : public foundation::NSObject {
   struct Token {};

@@ -112,3 +112,32 @@ TEST_F(Panel, TakenOffWhenTheControllerGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PanelLayout, TheTabFacesTheContentAndTheDetailsOpenFromTheEdge) {
+  if (!ui::UIApplication::initializeToolkit()) GTEST_SKIP() << "no display";
+  struct Case {
+    ConnectionPanelPosition edge;
+    Gtk::Orientation orientation;
+    bool tabFirst;
+  };
+  const Case cases[] = {
+      {ConnectionPanelPosition::Right, Gtk::Orientation::HORIZONTAL, true},
+      {ConnectionPanelPosition::Left, Gtk::Orientation::HORIZONTAL, false},
+      {ConnectionPanelPosition::Bottom, Gtk::Orientation::VERTICAL, true},
+      {ConnectionPanelPosition::Top, Gtk::Orientation::VERTICAL, false},
+  };
+  ConnectionPanel panel(ConnectionPanelPosition::Right);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.edge));
+    panel.setEdge(c.edge);
+    EXPECT_EQ(panel.get_orientation(), c.orientation);
+    EXPECT_EQ(dynamic_cast<Gtk::Button*>(panel.get_first_child()) != nullptr, c.tabFirst);
+    EXPECT_FALSE(panel.isExpanded()) << "the details start folded away";
+  }
+  panel.setExpanded(true);
+  EXPECT_TRUE(panel.isExpanded());
+}
+
+}  // namespace
