@@ -12,8 +12,6 @@
 namespace audio {
 namespace {
 
-std::atomic<std::uint64_t> gUnderruns{0};
-
 foundation::NSErrorPtr engineError(int code, const std::string& text) {
   return std::make_shared<foundation::NSError>("org.vantrel.audio.engine", code, text);
 }
@@ -33,8 +31,6 @@ AudioEngine::AudioEngine() : avEngine_(std::make_shared<AVAudioEngine>()) {
   mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
-void AudioEngine::countUnderrun() noexcept { gUnderruns.fetch_add(1, std::memory_order_relaxed); }
-
 double AudioEngine::sampleRate() const {
   OutputBackend* device = AVAudioSession::sharedInstance()->outputBackend();
   return device ? device->sampleRate() : AudioSettings::sampleRate();
@@ -45,12 +41,17 @@ std::uint32_t AudioEngine::maxBlockFrames() const {
   return device ? device->maxBlockFrames() : AudioSettings::bufferLength();
 }
 
+RenderContext AudioEngine::renderContext(OutputBackend* device) {
+  if (!device) return {AudioSettings::sampleRate(), AudioSettings::bufferLength(), &events_};
+  return {device->sampleRate(), device->maxBlockFrames(), &events_};
+}
+
 std::shared_ptr<Mixer> AudioEngine::outputMixer() const { return mixer_; }
 
 RenderCounters AudioEngine::renderCounters() const {
   RenderCounters counters;
   counters.blocks = renderer_.blocks();
-  counters.underruns = gUnderruns.load(std::memory_order_relaxed);
+  counters.underruns = events_.underruns();
   OutputBackend* device = AVAudioSession::sharedInstance()->outputBackend();
   counters.xruns = device ? device->xrunCount() : 0;
   return counters;
@@ -80,7 +81,7 @@ void AudioEngine::setOutput(std::shared_ptr<AudioNode> node) {
   foundation::NSErrorPtr error;
   if (!AudioSettings::updateSessionFromSettings(&error)) return;
   auto mixer = Mixer::create({std::move(node)});
-  mixer->prepare(sampleRate(), maxBlockFrames());
+  mixer->prepare(renderContext(AVAudioSession::sharedInstance()->outputBackend()));
   mixer_ = mixer;
   renderer_.publish(std::move(mixer));
   if (!installedOn_) renderer_.collect(true);
@@ -101,7 +102,7 @@ bool AudioEngine::start(foundation::NSErrorPtr* error) {
   }
   if (installedOn_ != device) {
     uninstall();
-    if (mixer_) mixer_->prepare(device->sampleRate(), device->maxBlockFrames());
+    if (mixer_) mixer_->prepare(renderContext(device));
     device->setRenderer(&renderer_);
     installedOn_ = device;
   }
@@ -117,7 +118,7 @@ void AudioEngine::resetForTesting() {
   renderer_.collect(true);
   mixer_.reset();
   failStop_ = failStart_ = false;
-  completionSignalled_.store(false);
+  events_.takeCompletion();
   std::lock_guard lock(playersMutex_);
   players_.clear();
 }
@@ -156,7 +157,7 @@ void AudioEngine::housekeep() {
   // handler runs and every replaced node is freed on the main thread.
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (completionSignalled_.exchange(false)) {
+    if (events_.takeCompletion()) {
       foundation::dispatchMain([this] { deliverCompletions(); });
     }
     if (renderer_.retiredCount() > 0 && !collectPosted_.exchange(true)) {

@@ -10,6 +10,7 @@
 
 #include "AVAudioEngine.h"
 #include "AudioNode.h"
+#include "EngineEvents.h"
 #include "GraphRenderer.h"
 #include "Mixer.h"
 #include "OutputBackend.h"
@@ -71,10 +72,6 @@ class AudioEngine {
 
   /// Registers a new player so its completion can be delivered. Main thread.
   void attachPlayer(const std::shared_ptr<AudioPlayer>& player);
-  /// A player ended by itself; the housekeeping thread takes it from here. Audio thread.
-  void signalCompletion() noexcept { completionSignalled_.store(true); }
-  /// Counts a chunk the time-pitch stage could not fill. Audio thread.
-  static void countUnderrun() noexcept;
   /// Runs the handlers of players whose playback ended by itself. Main thread.
   void deliverCompletions();
 
@@ -83,6 +80,8 @@ class AudioEngine {
   void uninstall();
   void ensureHousekeeping();
   void housekeep();
+  /// What nodes are prepared for on `device` (or the settings before there is one).
+  RenderContext renderContext(OutputBackend* device);
 
   const std::shared_ptr<AVAudioEngine> avEngine_;
   GraphRenderer renderer_;
@@ -94,7 +93,7 @@ class AudioEngine {
 
   std::mutex playersMutex_;
   std::vector<std::weak_ptr<AudioPlayer>> players_;
-  std::atomic<bool> completionSignalled_{false};
+  EngineEvents events_;
   std::atomic<bool> collectPosted_{false};
   std::once_flag housekeepingStarted_;
   std::thread housekeeping_;

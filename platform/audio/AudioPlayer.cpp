@@ -31,6 +31,11 @@ AudioPlayer::AudioPlayer(std::shared_ptr<AudioFile> file, SampleBuffer buffer, b
       completionHandler_(std::move(completionHandler)),
       looping_(looping) {}
 
+void AudioPlayer::prepare(const RenderContext& context) {
+  // Written only when it changes: a live player prepared again by a new graph keeps its sink.
+  if (events_ != context.events) events_ = context.events;
+}
+
 bool AudioPlayer::isPlaying() const { return (command_.load() & 3) == kPlay; }
 
 void AudioPlayer::issue(Command command) {
@@ -64,7 +69,7 @@ void AudioPlayer::endByItself() noexcept {
   std::uint64_t expected = latched_;
   if ((latched_ & 3) == kPlay && command_.compare_exchange_strong(expected, (latched_ & ~std::uint64_t{3}) | kEnded)) {
     completionsPending_.fetch_add(1);
-    AudioEngine::shared().signalCompletion();
+    if (events_) events_->signalCompletion();
   }
 }
 

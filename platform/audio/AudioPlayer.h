@@ -46,6 +46,7 @@ class AudioPlayer : public AudioNode {
   /// Passes played to their end since creation.
   std::uint64_t passesCompleted() const { return passes_.load(std::memory_order_relaxed); }
 
+  void prepare(const RenderContext& context) override;
   void render(float* const* out, std::uint32_t frames) noexcept override;
   bool beginBlock() noexcept override;
   bool isSilentNow() const noexcept override { return !active_; }
@@ -75,6 +76,9 @@ class AudioPlayer : public AudioNode {
   std::atomic<std::uint64_t> passes_{0};
   static_assert(std::atomic<float>::is_always_lock_free);
   static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+
+  // Set by prepare before the player is first rendered.
+  EngineEvents* events_ = nullptr;
 
   // Audio thread only.
   std::uint64_t latched_ = kStopped;

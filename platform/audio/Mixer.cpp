@@ -17,9 +17,8 @@ Mixer::Mixer(std::vector<std::shared_ptr<AudioNode>> inputs) : inputs_([&] {
   return kept;
 }()) {}
 
-void Mixer::prepare(double sampleRate, std::uint32_t maxFrames) {
-  for (const auto& node : inputs_) node->prepare(sampleRate, maxFrames);
-  (void)maxFrames;
+void Mixer::prepare(const RenderContext& context) {
+  for (const auto& node : inputs_) node->prepare(context);
   // Sized once: a live mixer may be prepared again while the audio thread renders it.
   if (inputs_.size() > 1 && scratchLeft_.empty()) {
     scratchLeft_.assign(kChunkFrames, 0.0f);

@@ -20,7 +20,7 @@ class Mixer : public AudioNode {
   void setOutputVolume(double volume) { volume_.store(volume > 0 ? static_cast<float>(volume) : 0.0f); }
   double outputVolume() const { return volume_.load(); }
 
-  void prepare(double sampleRate, std::uint32_t maxFrames) override;
+  void prepare(const RenderContext& context) override;
   void render(float* const* out, std::uint32_t frames) noexcept override;
 
  private:

@@ -64,8 +64,9 @@ TimePitch::~TimePitch() = default;
 
 void TimePitch::setRate(double rate) { rate_.store(clampRate(rate)); }
 
-void TimePitch::prepare(double sampleRate, std::uint32_t maxFrames) {
-  if (input_) input_->prepare(sampleRate, maxFrames);
+void TimePitch::prepare(const RenderContext& context) {
+  if (input_) input_->prepare(context);
+  if (events_ != context.events) events_ = context.events;
   if (primed_) return;
   applyRate(rate_.load());
   restart();
@@ -149,7 +150,7 @@ void TimePitch::renderChunk(float* const* out, std::uint32_t frames) noexcept {
     std::memset(out[1] + got, 0, (frames - got) * sizeof(float));
     if (!bypass_) {
       underruns_.fetch_add(1, std::memory_order_relaxed);
-      AudioEngine::countUnderrun();
+      if (events_) events_->countUnderrun();
     }
   }
   if (bypass_) mixDirect(out, frames);

@@ -38,7 +38,7 @@ class TimePitch : public AudioNode {
   /// Blocks the stretcher could not fill in time (filled with silence instead).
   std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
-  void prepare(double sampleRate, std::uint32_t maxFrames) override;
+  void prepare(const RenderContext& context) override;
   void render(float* const* out, std::uint32_t frames) noexcept override;
 
  private:
@@ -57,6 +57,7 @@ class TimePitch : public AudioNode {
 
   // Audio thread only once the node is rendered; prepared on the main thread before that.
   std::unique_ptr<RubberBand::RubberBandStretcher> stretcher_;
+  EngineEvents* events_ = nullptr;
   GrainSkipper skipper_;
   FrameFifo direct_;
   std::vector<float> inLeft_, inRight_, scratchLeft_, scratchRight_;
