@@ -265,7 +265,7 @@ std::shared_ptr<UIView> UIStoryboard::buildTree(const ViewTree& tree, const std:
       foundation::setError(error, makeError(what + (widget ? " is of an unknown class" : " has no widget")));
       return nullptr;
     }
-    auto view = factory(UIViewSpec{decl.id, decl.className, decl.attributes, widget});
+    auto view = factory(UIViewDeclaration{decl.id, decl.className, decl.attributes, widget});
     if (!view) {
       foundation::setError(error, makeError(what + " cannot be a " + decl.className + " made from a " +
                                             G_OBJECT_TYPE_NAME(widget->gobj())));

@@ -25,45 +25,45 @@ struct Registry {
 /// right kind; UICollectionView makes its own scrolled widget.
 std::map<std::string, UIViewFactory> builtInClasses() {
   return {
-      {"UIView", [](const UIViewSpec& spec) { return std::make_shared<UIView>(spec.widget); }},
+      {"UIView", [](const UIViewDeclaration& declared) { return std::make_shared<UIView>(declared.widget); }},
       {"UICollectionViewCell",
-       [](const UIViewSpec& spec) { return std::make_shared<UICollectionViewCell>(spec.widget); }},
+       [](const UIViewDeclaration& declared) { return std::make_shared<UICollectionViewCell>(declared.widget); }},
       {"UIImageView",
-       [](const UIViewSpec& spec) -> std::shared_ptr<UIView> {
-         auto* picture = dynamic_cast<Gtk::Picture*>(spec.widget);
+       [](const UIViewDeclaration& declared) -> std::shared_ptr<UIView> {
+         auto* picture = dynamic_cast<Gtk::Picture*>(declared.widget);
          return picture ? std::make_shared<UIImageView>(picture) : nullptr;
        }},
       {"UIButton",
-       [](const UIViewSpec& spec) -> std::shared_ptr<UIView> {
-         auto* button = dynamic_cast<Gtk::Button*>(spec.widget);
+       [](const UIViewDeclaration& declared) -> std::shared_ptr<UIView> {
+         auto* button = dynamic_cast<Gtk::Button*>(declared.widget);
          return button ? std::make_shared<UIButton>(button) : nullptr;
        }},
       {"UISlider",
-       [](const UIViewSpec& spec) -> std::shared_ptr<UIView> {
-         auto* scale = dynamic_cast<Gtk::Scale*>(spec.widget);
+       [](const UIViewDeclaration& declared) -> std::shared_ptr<UIView> {
+         auto* scale = dynamic_cast<Gtk::Scale*>(declared.widget);
          if (!scale) return nullptr;
          auto slider = std::make_shared<UISlider>(scale);
-         const double minimum = spec.number("minimumValue", 0.0);
-         const double maximum = spec.number("maximumValue", 1.0);
+         const double minimum = declared.number("minimumValue", 0.0);
+         const double maximum = declared.number("maximumValue", 1.0);
          if (!(maximum > minimum)) return nullptr;
          scale->set_range(minimum, maximum);
-         slider->setValue(static_cast<float>(spec.number("value", minimum)));
+         slider->setValue(static_cast<float>(declared.number("value", minimum)));
          return slider;
        }},
       {"UIScrollView",
-       [](const UIViewSpec& spec) -> std::shared_ptr<UIView> {
-         auto* scrolled = dynamic_cast<Gtk::ScrolledWindow*>(spec.widget);
+       [](const UIViewDeclaration& declared) -> std::shared_ptr<UIView> {
+         auto* scrolled = dynamic_cast<Gtk::ScrolledWindow*>(declared.widget);
          return scrolled ? std::make_shared<UIScrollView>(scrolled) : nullptr;
        }},
       {"UICollectionView",
-       [](const UIViewSpec& spec) -> std::shared_ptr<UIView> {
+       [](const UIViewDeclaration& declared) -> std::shared_ptr<UIView> {
          auto layout = std::make_shared<UICollectionViewFlowLayout>();
-         layout->minimumLineSpacing = spec.number("minimumLineSpacing", layout->minimumLineSpacing);
-         layout->minimumInteritemSpacing = spec.number("minimumInteritemSpacing", layout->minimumInteritemSpacing);
-         layout->itemSize = {spec.number("itemWidth", layout->itemSize.width),
-                             spec.number("itemHeight", layout->itemSize.height)};
-         layout->sectionInset = {spec.number("insetTop", 0), spec.number("insetLeft", 0),
-                                 spec.number("insetBottom", 0), spec.number("insetRight", 0)};
+         layout->minimumLineSpacing = declared.number("minimumLineSpacing", layout->minimumLineSpacing);
+         layout->minimumInteritemSpacing = declared.number("minimumInteritemSpacing", layout->minimumInteritemSpacing);
+         layout->itemSize = {declared.number("itemWidth", layout->itemSize.width),
+                             declared.number("itemHeight", layout->itemSize.height)};
+         layout->sectionInset = {declared.number("insetTop", 0), declared.number("insetLeft", 0),
+                                 declared.number("insetBottom", 0), declared.number("insetRight", 0)};
          return UICollectionView::create(layout);
        }},
   };
@@ -80,7 +80,7 @@ Registry& registry() {
 
 }  // namespace
 
-double UIViewSpec::number(const std::string& name, double fallback) const {
+double UIViewDeclaration::number(const std::string& name, double fallback) const {
   const auto it = attributes.find(name);
   if (it == attributes.end()) return fallback;
   const char* text = it->second.c_str();

@@ -13,7 +13,7 @@ namespace ui {
 class UIView;
 
 /// What a storyboard says about one of its views.
-struct UIViewSpec {
+struct UIViewDeclaration {
   /// The object's id in the storyboard.
   std::string identifier;
   /// The class named, e.g. "UISlider".
@@ -29,7 +29,7 @@ struct UIViewSpec {
 };
 
 /// Makes a view from its storyboard description; none when that does not suit the class (wrong widget).
-using UIViewFactory = std::function<std::shared_ptr<UIView>(const UIViewSpec& spec)>;
+using UIViewFactory = std::function<std::shared_ptr<UIView>(const UIViewDeclaration& declared)>;
 
 /// Adds (or replaces) the class under the name.
 void registerViewClass(const std::string& className, UIViewFactory factory);
@@ -43,7 +43,7 @@ UIViewFactory viewClassFactory(const std::string& className);
 #define UI_REGISTER_VIEW_CLASS(NAME, MAKE)                                                    \
   namespace {                                                                              \
   [[maybe_unused]] const bool uiViewClassRegistered_##NAME = [] {                          \
-    ::ui::registerViewClass(#NAME, [](const ::ui::UIViewSpec&) -> std::shared_ptr<::ui::UIView> { \
+    ::ui::registerViewClass(#NAME, [](const ::ui::UIViewDeclaration&) -> std::shared_ptr<::ui::UIView> { \
       return (MAKE)();                                                                     \
     });                                                                                    \
     return true;                                                                           \

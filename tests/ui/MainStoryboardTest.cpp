@@ -90,7 +90,7 @@ using uitest::turnUntil;
 
 std::shared_ptr<ui::UIStoryboard> mainStoryboard() {
   // The web layer is not linked here: a plain view stands where the web view goes.
-  ui::registerViewClass("WKWebView", [](const ui::UIViewSpec&) { return std::make_shared<ui::UIView>(); });
+  ui::registerViewClass("WKWebView", [](const ui::UIViewDeclaration&) { return std::make_shared<ui::UIView>(); });
   std::ifstream file(std::string(VANTREL_SOURCE_DIR) + "/resources/Main.storyboard");
   std::stringstream text;
   text << file.rdbuf();

@@ -205,7 +205,7 @@ TEST_F(WebView, ScrollSettingsReachThePage) {
 TEST_F(WebView, StoryboardsCanNameTheClass) {
   const auto factory = ui::viewClassFactory("WKWebView");
   ASSERT_TRUE(factory) << "WKWebView is not registered as a view class";
-  const auto view = std::dynamic_pointer_cast<web::WKWebView>(factory(ui::UIViewSpec{"webHost", "WKWebView", {}, nullptr}));
+  const auto view = std::dynamic_pointer_cast<web::WKWebView>(factory(ui::UIViewDeclaration{"webHost", "WKWebView", {}, nullptr}));
   ASSERT_TRUE(view);
   EXPECT_TRUE(WEBKIT_IS_WEB_VIEW(view->widget()->gobj()));
 }
