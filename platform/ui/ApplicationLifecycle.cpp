@@ -1,6 +1,6 @@
 #include "ApplicationLifecycle.h"
 
-#include <gtkmm.h>
+#include <gtkmm/window.h>
 
 #include "UIApplication.h"
 #include "UIWindow.h"

@@ -1,7 +1,8 @@
 // The application main: the GTK application, the delegate made by name, the main storyboard and
 // window, the launch callback, and termination on quit, signals and session end.
 #include <glib-unix.h>
-#include <gtkmm.h>
+#include <giomm/application.h>
+#include <gtkmm/application.h>
 
 #include <csignal>
 #include <cstdlib>

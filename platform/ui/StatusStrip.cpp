@@ -1,6 +1,12 @@
 #include "StatusStrip.h"
 
-#include <gtkmm.h>
+#include <gdkmm/display.h>
+#include <glibmm/datetime.h>
+#include <gtkmm/centerbox.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stylecontext.h>
 
 namespace ui {
 

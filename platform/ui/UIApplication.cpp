@@ -1,6 +1,6 @@
 #include "UIApplication.h"
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
 #include <iostream>

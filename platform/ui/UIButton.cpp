@@ -1,6 +1,6 @@
 #include "UIButton.h"
 
-#include <gtkmm.h>
+#include <gtkmm/button.h>
 
 namespace ui {
 

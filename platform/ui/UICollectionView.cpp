@@ -1,6 +1,9 @@
 #include "UICollectionView.h"
 
-#include <gtkmm.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/widget.h>
 
 #include <algorithm>
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "UICollectionViewCell.h"
 
-#include <gtkmm.h>
+#include <gtkmm/widget.h>
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 #include "UIControl.h"
 
-#include <gtkmm.h>
+#include <gtkmm/widget.h>
 
 namespace ui {
 

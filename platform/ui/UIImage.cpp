@@ -1,6 +1,7 @@
 #include "UIImage.h"
 
-#include <gtkmm.h>
+#include <gdkmm/texture.h>
+#include <glibmm/error.h>
 
 #include <filesystem>
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "UIImageView.h"
 
-#include <gtkmm.h>
+#include <gtkmm/picture.h>
 
 #include "UIImage.h"
 

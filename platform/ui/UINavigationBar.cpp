@@ -1,6 +1,8 @@
 #include "UINavigationBar.h"
 
-#include <gtkmm.h>
+#include <gtkmm/button.h>
+#include <gtkmm/centerbox.h>
+#include <gtkmm/label.h>
 
 namespace ui {
 

@@ -1,6 +1,7 @@
 #include "UINavigationController.h"
 
-#include <gtkmm.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/widget.h>
 
 #include <algorithm>
 

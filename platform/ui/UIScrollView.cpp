@@ -1,6 +1,8 @@
 #include "UIScrollView.h"
 
-#include <gtkmm.h>
+#include <gtkmm/eventcontrollerscroll.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/widget.h>
 
 namespace ui {
 

@@ -1,6 +1,7 @@
 #include "UISlider.h"
 
-#include <gtkmm.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scale.h>
 
 namespace ui {
 

@@ -1,6 +1,13 @@
 #include "UIStoryboard.h"
 
-#include <gtkmm.h>
+#include <gdkmm/display.h>
+#include <glibmm/error.h>
+#include <gtkmm/box.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/csssection.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/widget.h>
 
 #include <cstdlib>
 #include <fstream>

@@ -1,6 +1,9 @@
 #include "UIView.h"
 
-#include <gtkmm.h>
+#include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/widget.h>
 
 #include <algorithm>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "UIViewController.h"
 
-#include <gtkmm.h>
+#include <gtkmm/widget.h>
 
 #include <iostream>
 

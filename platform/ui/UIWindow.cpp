@@ -1,7 +1,10 @@
 #include "UIWindow.h"
 
 #include <gio/gio.h>
-#include <gtkmm.h>
+#include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include "SizeWatcher.h"
 #include "StatusStrip.h"

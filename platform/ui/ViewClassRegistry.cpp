@@ -1,6 +1,9 @@
 #include "ViewClassRegistry.h"
 
-#include <gtkmm.h>
+#include <gtkmm/button.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/scale.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <mutex>
 

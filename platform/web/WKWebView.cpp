@@ -1,6 +1,6 @@
 #include "WKWebView.h"
 
-#include <gtkmm.h>
+#include <gtkmm/widget.h>
 #include <webkit/webkit.h>
 
 #include "WebScrollView.h"

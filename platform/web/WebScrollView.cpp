@@ -1,6 +1,6 @@
 #include "WebScrollView.h"
 
-#include <gtkmm.h>
+#include <gtkmm/eventcontrollerscroll.h>
 #include <webkit/webkit.h>
 
 namespace web {

@@ -1,6 +1,11 @@
 // The collection view in a shown window: cells from a prototype and their reuse, sizes asked of
 // the flow-layout delegate, rows of the flow layout, visible cells, and a real pointer click.
-#include <gtkmm.h>
+#include <gdkmm/display.h>
+#include <gdkmm/memorytexture.h>
+#include <glibmm/bytes.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
 
 #include <cstdlib>
 #include <sstream>

@@ -1,6 +1,6 @@
 // The application's own storyboard, read from the source tree, with stand-in screens that declare
 // the outlets and actions the application's screens have (the application is not linked here).
-#include <gtkmm.h>
+#include <gtkmm/scale.h>
 
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,6 @@
 // The navigation controller in a shown window: appearance calls in order on push and pop, the
 // bar's hidden flag, the back control, and segues that push a new screen each time.
-#include <gtkmm.h>
+#include <gtkmm/button.h>
 
 #include "StoryboardFixture.h"
 #include "UiTestSupport.h"

@@ -1,6 +1,9 @@
 // The main screen's size and size classes, and the small views: slider, button, pictures,
 // pattern colours.
-#include <gtkmm.h>
+#include <gdkmm/memorytexture.h>
+#include <glibmm/bytes.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/scale.h>
 
 #include <fstream>
 

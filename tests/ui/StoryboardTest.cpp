@@ -1,6 +1,6 @@
 // Loading storyboards: views, outlets and actions connected before viewDidLoad; every fault of
 // the file or of the classes it names is an error that names it.
-#include <gtkmm.h>
+#include <gtkmm/scale.h>
 
 #include <fstream>
 

@@ -2,7 +2,7 @@
 // Shared pieces of the web view's tests: a delegate that records what it hears, a window that
 // shows a web view, and turning the main loop until something happens.
 #include <gtest/gtest.h>
-#include <gtkmm.h>
+#include <gtkmm/window.h>
 
 #include <chrono>
 #include <functional>
