@@ -3,6 +3,7 @@
 #include <jack/metadata.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -84,7 +85,23 @@ bool JackBackend::open(foundation::NSErrorPtr* error) {
     jack_remove_properties(client_, jack_port_uuid(ports_[channel]));
   }
   if (jack_activate(client_) != 0) return fail(error, "JACK output unavailable: the client could not be activated");
+  connectToPlayback();
   return true;
+}
+
+void JackBackend::connectToPlayback() {
+  // As JACK programs do, a new client plays on the system's first playback ports. Only ports that
+  // have no connection yet are connected, and only here, when the client is opened: a connection
+  // the user removes later is never made again by a stop and start.
+  const char* choice = std::getenv("VANTREL_JACK_CONNECT");
+  if (choice && std::string(choice) == "0") return;
+  const char** playback =
+      jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+  if (!playback) return;
+  for (int channel = 0; channel < 2 && playback[channel]; ++channel) {
+    if (jack_port_connected(ports_[channel]) == 0) jack_connect(client_, jack_port_name(ports_[channel]), playback[channel]);
+  }
+  jack_free(playback);
 }
 
 void JackBackend::close() {

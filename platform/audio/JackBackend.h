@@ -29,7 +29,8 @@ class JackBackend final : public OutputBackend {
   Kind kind() const override { return Kind::Jack; }
   /// "jack".
   std::string name() const override { return "jack"; }
-  /// Opens the client, registers out_1 and out_2, installs the callbacks and activates.
+  /// Opens the client, registers out_1 and out_2, installs the callbacks, activates and connects
+  /// the outputs to the first two physical playback ports.
   bool open(foundation::NSErrorPtr* error) override;
   /// Deactivates and closes the client.
   void close() override;
@@ -62,6 +63,9 @@ class JackBackend final : public OutputBackend {
   static int xrun(void* self);
   /// The server went away: only sets a flag.
   static void shutdown(void* self);
+  /// Connects each output port that has no connection to the matching physical playback port,
+  /// unless VANTREL_JACK_CONNECT is "0".
+  void connectToPlayback();
   /// Closes what was opened and reports why.
   bool fail(foundation::NSErrorPtr* error, const std::string& why);
 

@@ -20,6 +20,13 @@ const std::string* text(const foundation::Dictionary& element, const char* key) 
   return found == element.end() ? nullptr : found->second.asString();
 }
 
+/// What a patchbay shows for one of the port's channels: "Loops Left", "Loops Right", or the
+/// channel's number when there are not two.
+std::string prettyName(const std::string& name, std::size_t channel, std::size_t channels) {
+  if (channels == 2) return name + (channel == 0 ? " Left" : " Right");
+  return name + " " + std::to_string(channel + 1);
+}
+
 /// "'abcd'" for messages.
 std::string quoted(std::uint32_t code) { return "'" + stringFromFourCharCode(code) + "'"; }
 
@@ -90,7 +97,7 @@ std::optional<std::vector<std::string>> PortPublisher::publish(const SenderPort&
   for (std::size_t index = 0; index < ports.size(); ++index) {
     const jack_uuid_t uuid = jack_port_uuid(ports[index]);
     const bool written =
-        setProperty(uuid, JACK_METADATA_PRETTY_NAME, port.name(), nullptr) &&
+        setProperty(uuid, JACK_METADATA_PRETTY_NAME, prettyName(port.name(), index, ports.size()), nullptr) &&
         setProperty(uuid, JACK_METADATA_ORDER, std::to_string(index + 1), kIntegerType) &&
         setProperty(uuid, metadata::kType, stringFromFourCharCode(description.componentType), nullptr) &&
         setProperty(uuid, metadata::kSubType, stringFromFourCharCode(description.componentSubType), nullptr) &&

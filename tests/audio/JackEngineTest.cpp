@@ -51,6 +51,34 @@ class Recorder {
   std::atomic<float> peak_{0.0f};
 };
 
+/// What the server lists as connected to `port`, read by a client of its own.
+std::vector<std::string> connectionsOf(const std::string& port) {
+  std::vector<std::string> names;
+  jack_client_t* reader = jack_client_open("engine-reader", JackNoStartServer, nullptr);
+  if (!reader) return names;
+  if (jack_port_t* found = jack_port_by_name(reader, port.c_str())) {
+    if (const char** connected = jack_port_get_all_connections(reader, found)) {
+      for (const char** name = connected; *name; ++name) names.emplace_back(*name);
+      jack_free(connected);
+    }
+  }
+  jack_client_close(reader);
+  return names;
+}
+
+/// The server's physical playback ports, in order.
+std::vector<std::string> playbackPorts() {
+  std::vector<std::string> names;
+  jack_client_t* reader = jack_client_open("engine-reader", JackNoStartServer, nullptr);
+  if (!reader) return names;
+  if (const char** ports = jack_get_ports(reader, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput)) {
+    for (const char** name = ports; *name; ++name) names.emplace_back(*name);
+    jack_free(ports);
+  }
+  jack_client_close(reader);
+  return names;
+}
+
 class JackEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,7 +95,30 @@ class JackEngineTest : public ::testing::Test {
     audio::AudioEngine::shared().resetForTesting();
     audio::AVAudioSession::resetForTesting();
     unsetenv("VANTREL_AUDIO");
+    unsetenv("VANTREL_JACK_CONNECT");
     std::filesystem::remove_all(dir_);
+  }
+  /// A fresh session activated on JACK; the engine's two output ports.
+  static std::vector<std::string> activateOnJack() {
+    audio::AVAudioSession::resetForTesting();
+    foundation::NSErrorPtr error;
+    if (!audio::AudioSettings::updateSessionFromSettings(&error)) return {};
+    return audio::AudioEngine::shared().engine()->outputNode()->audioUnit()->outputPortNames();
+  }
+  /// A looping player on a fixture tone, through a time-pitch node.
+  std::shared_ptr<audio::AudioPlayer> tone(std::shared_ptr<audio::TimePitch>* timePitch) {
+    const auto path = dir_ / "tone.wav";
+    if (!std::filesystem::exists(path))
+      writeWav(path, 44100, 2, 44100, [](std::int64_t i, float* f) {
+        f[0] = f[1] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / 44100));
+      });
+    foundation::NSErrorPtr error;
+    auto file = audio::AudioFile::forReading(foundation::NSURL::fileURLWithPath(path), &error);
+    auto player = file ? audio::AudioPlayer::create(file, false, false, nullptr, &error) : nullptr;
+    if (!player) return nullptr;
+    player->setLooping(true);
+    *timePitch = audio::TimePitch::create(player, 1.0, 0.0, 8.0);
+    return player;
   }
   static bool waitFor(const std::function<bool()>& done) {
     for (int i = 0; i < 200 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -123,6 +174,56 @@ TEST_F(JackEngineTest, RecorderStaysConnectedAndHearsTheLoopAcrossEveryTap) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(recorder.peak(), 0.0f);
   EXPECT_TRUE(engine.isRunning());
+}
+
+TEST_F(JackEngineTest, OutputsPlayOnThePhysicalPlaybackPortsUnlessToldNot) {
+  const auto playback = playbackPorts();
+  ASSERT_GE(playback.size(), 2u) << "the dummy driver has playback ports";
+  struct Case {
+    const char* connect;  // VANTREL_JACK_CONNECT, unset when null
+    bool connected;
+  };
+  for (const Case c : {Case{nullptr, true}, Case{"1", true}, Case{"0", false}}) {
+    SCOPED_TRACE(std::string("VANTREL_JACK_CONNECT=") + (c.connect ? c.connect : "(unset)"));
+    if (c.connect) {
+      setenv("VANTREL_JACK_CONNECT", c.connect, 1);
+    } else {
+      unsetenv("VANTREL_JACK_CONNECT");
+    }
+    const auto ports = activateOnJack();
+    ASSERT_EQ(ports.size(), 2u);
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+      const auto expected = c.connected ? std::vector<std::string>{playback[channel]} : std::vector<std::string>{};
+      EXPECT_EQ(connectionsOf(ports[channel]), expected) << ports[channel];
+    }
+  }
+}
+
+TEST_F(JackEngineTest, AConnectionTheUserRemovedStaysRemovedAcrossStopAndStart) {
+  const auto playback = playbackPorts();
+  ASSERT_GE(playback.size(), 2u);
+  const auto ports = activateOnJack();
+  ASSERT_EQ(ports.size(), 2u);
+  ASSERT_EQ(connectionsOf(ports[0]), std::vector<std::string>{playback[0]});
+  // The user removes one connection with a patchbay, another client of the server.
+  jack_client_t* patchbay = jack_client_open("engine-patchbay", JackNoStartServer, nullptr);
+  ASSERT_TRUE(patchbay);
+  ASSERT_EQ(jack_disconnect(patchbay, ports[0].c_str(), playback[0].c_str()), 0);
+  jack_client_close(patchbay);
+  auto& engine = audio::AudioEngine::shared();
+  foundation::NSErrorPtr error;
+  for (int tap = 0; tap < 2; ++tap) {
+    SCOPED_TRACE("tap " + std::to_string(tap));
+    std::shared_ptr<audio::TimePitch> timePitch;
+    auto player = tone(&timePitch);
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(engine.stop(&error));
+    engine.setOutput(timePitch);
+    ASSERT_TRUE(engine.start(&error)) << error->description();
+    player->play();
+    EXPECT_TRUE(connectionsOf(ports[0]).empty()) << "the removed connection is not made again";
+    EXPECT_EQ(connectionsOf(ports[1]), std::vector<std::string>{playback[1]}) << "the other one stays";
+  }
 }
 
 }  // namespace

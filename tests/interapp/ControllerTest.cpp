@@ -96,9 +96,10 @@ TEST_F(Controller, PublishesTheComponentOnTheEnginePorts) {
   ASSERT_EQ(ports.size(), 2u);
   EXPECT_EQ(ports.front(), bundle_.bundleName() + ":out_1");
   EXPECT_EQ(controller_->jackPortsOf(*sender), ports);
+  const char* const prettyNames[] = {"Loops Left", "Loops Right"};
   for (std::size_t i = 0; i < ports.size(); ++i) {
     SCOPED_TRACE(ports[i]);
-    EXPECT_EQ(jackProperty(ports[i], JACK_METADATA_PRETTY_NAME), "Loops");
+    EXPECT_EQ(jackProperty(ports[i], JACK_METADATA_PRETTY_NAME), prettyNames[i]) << "a patchbay tells them apart";
     EXPECT_EQ(jackProperty(ports[i], JACK_METADATA_ORDER), std::to_string(i + 1));
     EXPECT_EQ(jackProperty(ports[i], interapp::metadata::kType), "aurg");
     EXPECT_EQ(jackProperty(ports[i], interapp::metadata::kSubType), "vnlp");

@@ -56,6 +56,9 @@ bool useTestJackServer() {
   const char* server = std::getenv("VANTREL_TEST_JACK_SERVER");
   if (!server || !*server) return false;
   setenv("JACK_DEFAULT_SERVER", server, 1);
+  // These tests count what is connected to the engine's ports, so they start from nothing; the
+  // default connections to the playback ports are tested with the engine.
+  setenv("VANTREL_JACK_CONNECT", "0", 1);
   return true;
 }
 

@@ -30,7 +30,8 @@ class FixtureBundle {
 std::string componentXml(const std::string& type, const std::string& subtype, const std::string& manufacturer,
                          const std::string& name, int version);
 
-/// Points JACK_DEFAULT_SERVER at the suite's server; false when the suite runs none.
+/// Points JACK_DEFAULT_SERVER at the suite's server, with no default connections; false when the
+/// suite runs none.
 bool useTestJackServer();
 /// Points JACK_DEFAULT_SERVER at a name no server uses.
 void useAbsentJackServer();
