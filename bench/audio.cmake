@@ -12,3 +12,13 @@ if(SOUNDTOUCH_FOUND)
   target_link_libraries(timepitch_bench PRIVATE PkgConfig::SOUNDTOUCH)
   target_compile_definitions(timepitch_bench PRIVATE VANTREL_HAVE_SOUNDTOUCH=1)
 endif()
+
+# Sound quality of the stage beside Rubber Band R3 (standard window) and SoundTouch; a plain
+# program printing tables.
+add_executable(quality_bench ${CMAKE_CURRENT_SOURCE_DIR}/quality_bench.cpp)
+target_link_libraries(quality_bench PRIVATE vantrel_audio PkgConfig::SNDFILE PkgConfig::RUBBERBAND vantrel_warnings)
+target_compile_definitions(quality_bench PRIVATE VANTREL_BUNDLE_DIR="${VANTREL_BUNDLE_DIR}")
+if(SOUNDTOUCH_FOUND)
+  target_link_libraries(quality_bench PRIVATE PkgConfig::SOUNDTOUCH)
+  target_compile_definitions(quality_bench PRIVATE VANTREL_HAVE_SOUNDTOUCH=1)
+endif()

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtkmm-4.0-dev libwebkitgtk-6.0-dev
-  libsndfile1-dev libsamplerate0-dev librubberband-dev libsoundtouch-dev
+  libsndfile1-dev libsoxr-dev librubberband-dev libsoundtouch-dev
   libjack-jackd2-dev libasound2-dev jackd2 jack-tools
   libplist-dev libsqlite3-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "EngineTestSupport.h"
+#include "audio/SampleBuffer.h"
 
 namespace enginetest {
 namespace {
@@ -135,6 +136,87 @@ TEST_F(AudioFileTest, ConversionKeepsAToneCleanAcrossTheSeam) {
       worst = std::max(worst, std::fabs(out.left[k] - ideal));
     }
     EXPECT_LT(worst, 0.5 * tolerance);
+    std::filesystem::remove(path);
+  }
+}
+
+// Amplitude of the sinusoid making `cycles` whole cycles over x, and x with that sinusoid taken
+// out: whatever is left (images, spurs, noise, a step at the seam) is the converter's error.
+double fitTone(const audio::SampleVector& x, double cycles, std::vector<double>* residual) {
+  const auto n = static_cast<double>(x.size());
+  double c = 0, s = 0;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    const double phase = 2 * M_PI * cycles * static_cast<double>(k) / n;
+    c += x[k] * std::cos(phase);
+    s += x[k] * std::sin(phase);
+  }
+  c *= 2 / n;
+  s *= 2 / n;
+  residual->resize(x.size());
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    const double phase = 2 * M_PI * cycles * static_cast<double>(k) / n;
+    (*residual)[k] = x[k] - c * std::cos(phase) - s * std::sin(phase);
+  }
+  return std::hypot(c, s);
+}
+
+double decibels(double ratio) { return 20 * std::log10(ratio); }
+
+// Each tone of the table, one second at 44.1 kHz, converted to 48 kHz: its level stays within
+// 0.1 dB up to 20 kHz, and everything else the conversion leaves (images of the tone, spurs)
+// stays 100 dB below it.
+TEST_F(AudioFileTest, ConversionKeepsEachToneLevelAndAddsNoImage) {
+  for (const double hz : {50.0, 1000.0, 5000.0, 10000.0, 15000.0, 18000.0, 19000.0, 20000.0}) {
+    SCOPED_TRACE(std::to_string(hz) + " Hz");
+    const auto path = fixture("tone.wav");
+    writeWav(path, 44100, 2, 44100, [hz](std::int64_t i, float* f) {
+      f[0] = f[1] = 0.5f * static_cast<float>(std::sin(2 * M_PI * hz * static_cast<double>(i) / 44100));
+    });
+    audio::SampleBuffer buffer;
+    foundation::NSErrorPtr error;
+    ASSERT_TRUE(audio::loadSampleBuffer(path, kRate, &buffer, &error));
+    ASSERT_EQ(buffer.frames(), 48000);
+    std::vector<double> residual;
+    const double level = fitTone(buffer.left, hz, &residual);
+    EXPECT_NEAR(decibels(level / 0.5), 0.0, 0.1);
+    EXPECT_LT(decibels(rms(std::vector<float>(residual.begin(), residual.end()), 0, residual.size()) / level), -100.0);
+    std::vector<double> right;
+    fitTone(buffer.right, hz, &right);
+    EXPECT_EQ(right, residual);  // both channels converted alike
+    std::filesystem::remove(path);
+  }
+}
+
+// Loops whose length has no short common period with the two rates: the conversion stretches
+// them to a whole number of output frames, and the converted loop played over its seam is still
+// the one tone, with no step where the end meets the start.
+TEST_F(AudioFileTest, ConvertedLoopHasNoStepAtItsSeam) {
+  struct Case {
+    double rate;
+    std::int64_t frames;
+    double cycles;
+  };
+  for (const Case c : {Case{44100, 44123, 1234}, Case{44100, 147 * 300, 2000}, Case{22050, 22071, 555},
+                       Case{96000, 96011, 4321}, Case{44101, 44101, 441}}) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.frames) + " frames");
+    const auto path = fixture("seam.wav");
+    writeWav(path, c.rate, 1, c.frames, [&](std::int64_t i, float* f) {
+      f[0] = 0.5f * static_cast<float>(std::sin(2 * M_PI * c.cycles * static_cast<double>(i) / c.frames));
+    });
+    audio::SampleBuffer buffer;
+    foundation::NSErrorPtr error;
+    ASSERT_TRUE(audio::loadSampleBuffer(path, kRate, &buffer, &error));
+    ASSERT_EQ(buffer.frames(), std::llround(c.frames * kRate / c.rate));
+    // Two passes back to back, as the looping player plays them.
+    audio::SampleVector twice(buffer.left.begin(), buffer.left.end());
+    twice.insert(twice.end(), buffer.left.begin(), buffer.left.end());
+    std::vector<double> residual;
+    const double level = fitTone(twice, 2 * c.cycles, &residual);
+    EXPECT_NEAR(level, 0.5, 0.5 * 0.0116);  // 0.1 dB
+    const auto seam = static_cast<std::size_t>(buffer.frames());
+    double worst = 0;
+    for (std::size_t k = seam - 64; k < seam + 64; ++k) worst = std::max(worst, std::fabs(residual[k]));
+    EXPECT_LT(worst, 0.5e-4) << "at the seam";
     std::filesystem::remove(path);
   }
 }
