@@ -10,7 +10,7 @@ packages=(
   libjack-jackd2-dev libasound2-dev jackd2 jack-tools
   libplist-dev libsqlite3-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick python3
+  xvfb xauth xdotool imagemagick python3 dbus-daemon at-spi2-core
 )
 
 missing=()

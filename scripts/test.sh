@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole suite under Xvfb with a JACK server of its
-# own on the dummy driver (a unique server name per run, stopped at the end).
+# own on the dummy driver (a unique server name per run, stopped at the end) and a session bus of
+# its own, so that GTK's bus warnings do not drown real ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${VANTREL_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# The build directory may be shared with scripts/run.sh, which leaves the tests switched off:
+# this command always builds them.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" -j"${VANTREL_BUILD_JOBS:-$(nproc)}"
+
+# A session bus of the suite's own: GTK and the accessibility bus find it, and what the bus
+# daemon has to say goes to its log, not into the tests' output.
+bus_address=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>"$build/dbus.log" | {
+  read -r address
+  read -r pid
+  echo "$address $pid"
+})
+bus_pid=${bus_address##* }
+export DBUS_SESSION_BUS_ADDRESS=${bus_address% *}
 
 server="vantrel-test-$$-$RANDOM"
 export JACK_NO_AUDIO_RESERVATION=1
 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
 jack_pid=$!
-trap 'kill "$jack_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null || true' EXIT
+trap 'kill "$jack_pid" "$bus_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
   JACK_DEFAULT_SERVER="$server" jack_lsp >/dev/null 2>&1 && break
   sleep 0.1
@@ -20,5 +33,6 @@ done
 export VANTREL_TEST_JACK_SERVER="$server"
 unset JACK_DEFAULT_SERVER
 
+# A run that finds no test fails: a suite that was not built must not pass.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" --output-on-failure -j"${VANTREL_TEST_JOBS:-2}" "$@"
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -j"${VANTREL_TEST_JOBS:-2}" "$@"

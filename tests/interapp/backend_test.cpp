@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -145,6 +146,8 @@ TEST(JackOutput, PortsAreListedAndCarryTheRenderer) {
   std::vector<std::string> listed;
   for (const char** p = ports; *p; ++p) listed.emplace_back(*p);
   jack_free(ports);
+  // The server lists ports in no promised order.
+  std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, backend->portNames());
   EXPECT_EQ(backend->sampleRate(), jack_get_sample_rate(listener.client()));
   EXPECT_EQ(backend->maxBlockFrames(), jack_get_buffer_size(listener.client()));

@@ -60,7 +60,9 @@ TEST(Screen, ResizeAcrossSixHundredTellsTheScreenOnceWithThePreviousTraits) {
   // Each step: the new width, and the horizontal class before it when a change is reported.
   const std::vector<std::pair<int, std::optional<SizeClass>>> steps = {
       {599, std::nullopt}, {600, SizeClass::Compact}, {800, std::nullopt}, {599, SizeClass::Regular}, {390, std::nullopt}};
-  for (const auto& [width, previous] : steps) {
+  for (const auto& step : steps) {
+    const int width = step.first;
+    const auto& previous = step.second;
     screen->previousTraits.clear();
     window->setContentSize({static_cast<double>(width), 844});
     ASSERT_TRUE(turnUntil([&] { return window->widget()->get_width() == width; })) << width;
