@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "PrivateDisplay.h"
 #include "UiTestSupport.h"
 #include "X11Window.h"
 #include "ui/UICollectionView.h"
@@ -157,12 +158,50 @@ TEST_F(CollectionView, VisibleCellsAreThoseInTheScrolledArea) {
   EXPECT_NE(scrolled.front(), grid_->cellForItemAtIndexPath({0, 0}));
 }
 
+/// The grid in a window on an X server of the test's own: a window of another test running
+/// beside this one on the suite's display could lie over the cell and take the click.
+class CollectionViewClicked : public CollectionView {
+ protected:
+  void SetUp() override {
+    // Only a process that has not opened a display yet can move to its own (CTest runs each
+    // test in a process of its own; a whole binary run by hand stays on its display).
+    if (!gdk_display_get_default()) {
+      const auto& display = testsupport::PrivateDisplay::forThisProcess();
+      if (display.ok()) setenv("DISPLAY", display.name().c_str(), 1);
+    }
+    CollectionView::SetUp();
+  }
+
+  /// Shows the window and waits until the X server has mapped it and a frame has been drawn:
+  /// a click before that finds no window to take it.
+  void showAndWaitForFirstFrame() {
+    window_->makeKeyAndVisible();
+    Gtk::Window* window = window_->gtkWindow();
+    int framesDrawn = 0;
+    ASSERT_TRUE(turnUntil([&] { return window->get_realized(); }, std::chrono::seconds(20)));
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
+    const auto handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) {
+                                            ++*static_cast<int*>(count);
+                                          }),
+                                          &framesDrawn);
+    window->queue_draw();
+    const bool drawn = turnUntil(
+        [&] {
+          return window->get_surface()->get_mapped() && framesDrawn > 0 && grid_->visibleCells().size() > 4 &&
+                 grid_->cellForItemAtIndexPath({0, 4})->widget()->get_width() > 0;
+        },
+        std::chrono::seconds(20));
+    g_signal_handler_disconnect(clock, handler);
+    ASSERT_TRUE(drawn) << "the window was never mapped and drawn";
+  }
+};
+
 // A real pointer click: xdotool moves the X pointer of the Xvfb display onto a cell and presses
 // and releases the button there; GTK sees it as any user's click.
-TEST_F(CollectionView, PointerClickOnACellReachesDidSelect) {
+TEST_F(CollectionViewClicked, PointerClickOnACellReachesDidSelect) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
   if (!isX11Display(Gdk::Display::get_default()->gobj())) GTEST_SKIP() << "needs an X11 display";
-  show();
+  showAndWaitForFirstFrame();
   const auto cell = grid_->cellForItemAtIndexPath({0, 4});
   Gtk::Window* window = window_->gtkWindow();
   double x = 0, y = 0;
@@ -172,10 +211,11 @@ TEST_F(CollectionView, PointerClickOnACellReachesDidSelect) {
   window->get_surface_transform(dx, dy);
   const auto xid = x11WindowOf(window->get_surface()->gobj());
   std::ostringstream command;
-  command << "xdotool mousemove --window " << xid << ' ' << static_cast<int>(x + dx) << ' ' << static_cast<int>(y + dy)
-          << " click 1";
+  command << "xdotool mousemove --window " << xid << ' ' << static_cast<int>(x + dx) << ' '
+          << static_cast<int>(y + dy) << " click 1";
   ASSERT_EQ(std::system(command.str().c_str()), 0) << command.str();
-  ASSERT_TRUE(turnUntil([&] { return !server_->selected.empty(); })) << "no selection after " << command.str();
+  ASSERT_TRUE(turnUntil([&] { return !server_->selected.empty(); }, std::chrono::seconds(20)))
+      << "no selection after " << command.str();
   EXPECT_EQ(server_->selected, std::vector<foundation::NSInteger>{4});
 }
 
