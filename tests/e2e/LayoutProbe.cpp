@@ -6,20 +6,26 @@
 
 namespace e2e {
 
-std::optional<Rect> waitForRect(const std::filesystem::path& file, const std::string& name,
-                                std::chrono::milliseconds timeout) {
+std::optional<Rect> Layout::find(const std::string& name) const {
+  const auto found = rects.find(name);
+  if (found == rects.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<Layout> waitForLayout(const std::filesystem::path& file, int screen, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     std::ifstream in(file);
     std::string line;
-    std::optional<Rect> found;
+    Layout layout;
     while (std::getline(in, line)) {
       std::istringstream fields(line);
       std::string key;
       Rect rect;
-      if (fields >> key >> rect.x >> rect.y >> rect.width >> rect.height && key == name) found = rect;
+      if (fields >> key >> rect.x >> rect.y >> rect.width >> rect.height) layout.rects[key] = rect;
     }
-    if (found) return found;
+    const auto complete = layout.find("complete");
+    if (complete && complete->x == screen) return layout;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;

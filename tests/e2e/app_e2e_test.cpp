@@ -64,13 +64,17 @@ class EndToEnd : public ::testing::Test {
     std::filesystem::remove(layout_);
   }
 
+  /// Where a widget of the main screen sits once its first layout is complete.
   Rect rect(const std::string& name) {
-    auto found = waitForRect(layout_, name, 20s);
-    EXPECT_TRUE(found) << name << " never laid out";
+    if (!mainScreen_) mainScreen_ = waitForLayout(layout_, 1, 20s);
+    EXPECT_TRUE(mainScreen_) << "the main screen's layout never completed";
+    const auto found = mainScreen_ ? mainScreen_->find(name) : std::nullopt;
+    EXPECT_TRUE(found) << name << " is not in the main screen's layout";
     return found.value_or(Rect{});
   }
 
   std::filesystem::path layout_;
+  std::optional<Layout> mainScreen_;
   std::unique_ptr<AppProcess> app_;
 };
 
@@ -79,9 +83,16 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   ASSERT_TRUE(line);
   EXPECT_TRUE(std::regex_match(*line, std::regex(R"(Starting audiobus stuff:Optional\("<InterAppAudioController: 0x[0-9a-f]+>"\))")))
       << *line;
-  const auto ports = capture("jack_lsp");
+  // The port and its description are published after the launch line: wait for them.
+  std::string ports, metadata;
+  const auto published = [&] {
+    ports = capture("jack_lsp");
+    metadata = capture("jack_property --port -l Vantrel:out_1 2>&1");
+    return ports.find("Vantrel:out_1") != std::string::npos && metadata.find("aurg") != std::string::npos;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!published() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
   ASSERT_NE(ports.find("Vantrel:out_1"), std::string::npos) << ports;
-  const auto metadata = capture("jack_property --port -l Vantrel:out_1 2>&1");
   EXPECT_NE(metadata.find("Vantrel"), std::string::npos) << metadata;
   EXPECT_NE(metadata.find("aurg"), std::string::npos) << metadata;
 
@@ -94,23 +105,47 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   const auto seconds = [&](double s) { return size_t(s * rate); };
   const std::string bundle = std::string(VANTREL_BINARY_DIR) + "/Vantrel.app/";
 
-  // 33 cells in the grid; a screenshot of the main screen for people to look at.
-  const auto items = waitForRect(layout_, "items", 20s);
-  ASSERT_TRUE(items);
-  EXPECT_EQ(items->x, 33);
-  EXPECT_TRUE(waitForRect(layout_, "cell:0", 20s));
+  // 33 cells in the grid, three to a row; a screenshot of the main screen for people to look at.
+  EXPECT_EQ(rect("items").x, 33);
+  const Rect first = rect("cell:0"), third = rect("cell:2"), fourth = rect("cell:3");
+  EXPECT_EQ(rect("cell:1").y, first.y);
+  EXPECT_EQ(third.y, first.y) << "the third cell shares the first row";
+  EXPECT_GT(third.x, rect("cell:1").x);
+  EXPECT_GT(fourth.y, first.y) << "the fourth cell opens the second row";
+  EXPECT_EQ(fourth.x, first.x);
   capture("import -window root " + std::string(VANTREL_BINARY_DIR) + "/e2e-main-screen.png 2>/dev/null");
 
-  // A click on cell 0 plays s0: the recording is loud and follows the file's envelope.
+  // Which loop a recording follows: its envelope is compared with the opening of each of the 33
+  // loops at every alignment, and the best match must be the loop clicked. Comparing with the
+  // other loops, not with a fixed threshold, keeps a dropout in a loaded machine's recording
+  // from failing the test while a wrong or mixed loop still does.
+  const size_t window10ms = seconds(0.01);
+  std::vector<std::vector<float>> loops;
+  for (int i = 0; i < 33; ++i) loops.push_back(readLeft(bundle + "s" + std::to_string(i) + ".wav", rate));
+  const auto identify = [&](const std::vector<float>& recorded, double headSeconds, std::string& scores) {
+    const auto recordedEnvelope = envelope(recorded, window10ms);
+    int best = -1;
+    double bestScore = -2;
+    scores.clear();
+    for (int i = 0; i < 33; ++i) {
+      const auto& loop = loops[i];
+      const double score = bestCorrelation(
+          recordedEnvelope, envelope({loop.begin(), loop.begin() + std::min(loop.size(), seconds(headSeconds))}, window10ms));
+      scores += " s" + std::to_string(i) + "=" + std::to_string(score);
+      if (score > bestScore) bestScore = score, best = i;
+    }
+    return best;
+  };
+  std::string scores;
+
+  // A click on cell 0 plays s0: the recording is loud and follows s0's envelope best.
   click(*window, rect("cell:0").centerX(), rect("cell:0").centerY());
   recorder.waitFrames(seconds(0.3), 5000);
   size_t from = recorder.frames();
   recorder.waitFrames(seconds(8), 20000);
   auto played = recorder.left(from, recorder.frames());
   ASSERT_GT(rms(played), 0.01) << "no sound after the click";
-  const auto s0 = readLeft(bundle + "s0.wav", rate);
-  const size_t window10ms = seconds(0.01);
-  EXPECT_GT(bestCorrelation(envelope(played, window10ms), envelope({s0.begin(), s0.begin() + std::min(s0.size(), seconds(2))}, window10ms)), 0.8);
+  EXPECT_EQ(identify(played, 2, scores), 0) << scores;
   EXPECT_NE(fileText(app_->settingsFile()).find("<string>s0</string>"), std::string::npos);
 
   // Another cell switches loops with no overlap: what plays now is s1, not s0.
@@ -119,15 +154,9 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   const size_t switchedFrom = from;
   click(*window, rect("cell:1").centerX(), rect("cell:1").centerY());
   recorder.waitFrames(seconds(3), 10000);
-  const auto switched = envelope(recorder.left(from, recorder.frames()), window10ms);
-  const auto s1 = readLeft(bundle + "s1.wav", rate);
-  const auto head = [&](const std::vector<float>& loop) {
-    return envelope({loop.begin(), loop.begin() + std::min(loop.size(), seconds(1.5))}, window10ms);
-  };
-  const double withS1 = bestCorrelation(switched, head(s1));
-  EXPECT_GT(withS1, 0.8);
-  EXPECT_GT(withS1, bestCorrelation(switched, head(s0)));
+  EXPECT_EQ(identify(recorder.left(from, recorder.frames()), 1.5, scores), 1) << scores;
   EXPECT_NE(fileText(app_->settingsFile()).find("<string>s1</string>"), std::string::npos);
+  const auto& s1 = loops[1];
 
   // The tempo slider at its right end speeds the loop up: a pass gets shorter, the level stays.
   const double loopSeconds = double(s1.size()) / rate;
