@@ -1,6 +1,9 @@
 #include "AVAudioSession.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <map>
 #include <vector>
 
 #include "AudioSettings.h"
@@ -25,18 +28,92 @@ std::string clientName() {
   return "Vantrel";
 }
 
-/// Devices of sessions dropped by tests: closed, but never freed, since an engine may still point at one.
+/// Devices replaced or of sessions dropped by tests: closed, but never freed, since an engine may
+/// still point at one.
 std::vector<std::unique_ptr<OutputBackend>>& retiredBackends() {
   static auto* retired = new std::vector<std::unique_ptr<OutputBackend>>();
   return *retired;
 }
 
+/// Observers of device changes, by id. Main thread only.
+std::map<std::uint64_t, std::function<void()>>& outputObservers() {
+  static auto* observers = new std::map<std::uint64_t, std::function<void()>>();
+  return *observers;
+}
+
+/// What a device is called in messages.
+const char* spokenName(OutputBackend::Kind kind) {
+  switch (kind) {
+    case OutputBackend::Kind::Jack: return "JACK";
+    case OutputBackend::Kind::Alsa: return "ALSA's default device";
+    case OutputBackend::Kind::Null: return "the null device (nothing is heard)";
+  }
+  return "another device";
+}
+
+/// Whether VANTREL_AUDIO leaves JACK allowed (unset, or "jack").
+bool jackAllowed() {
+  const char* forced = std::getenv("VANTREL_AUDIO");
+  return !forced || !*forced || std::string(forced) == "jack";
+}
+
 }  // namespace
 
 std::shared_ptr<AVAudioSession> AVAudioSession::sharedInstance() {
+  static std::once_flag listening;
+  std::call_once(listening, [] {
+    OutputBackend::setLossListener([] { AVAudioSession::sharedInstance()->outputLost(); });
+  });
   std::lock_guard lock(sharedMutex);
   if (!sharedSession) sharedSession = std::make_shared<AVAudioSession>();
   return sharedSession;
+}
+
+std::uint64_t AVAudioSession::addOutputChangeObserver(std::function<void()> observer) {
+  static std::uint64_t next = 0;
+  outputObservers().emplace(++next, std::move(observer));
+  return next;
+}
+
+void AVAudioSession::removeOutputChangeObserver(std::uint64_t id) { outputObservers().erase(id); }
+
+void AVAudioSession::retire(std::unique_ptr<OutputBackend> replaced) {
+  // Observers first: an engine takes its renderer off the old device before it is closed.
+  std::vector<std::function<void()>> observers;
+  for (const auto& [id, observer] : outputObservers()) observers.push_back(observer);
+  for (const auto& observer : observers) observer();
+  if (!replaced) return;
+  replaced->setRenderer(nullptr);
+  replaced->close();
+  retiredBackends().push_back(std::move(replaced));
+}
+
+void AVAudioSession::outputLost() {
+  std::unique_ptr<OutputBackend> lost;
+  {
+    std::lock_guard lock(mutex_);
+    if (!backend_ || !backend_->isLost()) return;
+    const OutputBackend::Kind kind = backend_->kind();
+    auto next = chooseOutputBackendAfter(kind, clientName(), backend_->sampleRate(), backend_->maxBlockFrames());
+    std::cerr << "AVAudioSession: " << (kind == OutputBackend::Kind::Jack ? "the JACK server went away"
+                                                                           : "the ALSA device went away")
+              << "; the output moves to " << spokenName(next->kind()) << std::endl;
+    if (kind == OutputBackend::Kind::Jack) jackLost_ = true;
+    lost = std::move(backend_);
+    backend_ = std::move(next);
+  }
+  retire(std::move(lost));
+}
+
+std::unique_ptr<OutputBackend> AVAudioSession::returnToJack() {
+  if (!jackLost_ || !backend_ || !jackAllowed()) return nullptr;
+  auto jack = openOutputBackend(OutputBackend::Kind::Jack, clientName(), backend_->sampleRate(),
+                                backend_->maxBlockFrames(), nullptr);
+  if (!jack) return nullptr;
+  std::cerr << "AVAudioSession: a JACK server answers again; the output returns to JACK" << std::endl;
+  jackLost_ = false;
+  std::swap(jack, backend_);
+  return jack;
 }
 
 void AVAudioSession::resetForTesting() {
@@ -92,15 +169,20 @@ bool AVAudioSession::setPreferredIOBufferDuration(double seconds, foundation::NS
 }
 
 bool AVAudioSession::setActiveWithOptions(bool active, unsigned /*options*/, foundation::NSErrorPtr* error) {
-  std::lock_guard lock(mutex_);
-  if (!active) {
-    if (injectedFailure(Operation::Deactivate, "be deactivated", error)) return false;
-    active_ = false;
-    return true;
+  std::unique_ptr<OutputBackend> replaced;
+  {
+    std::lock_guard lock(mutex_);
+    if (!active) {
+      if (injectedFailure(Operation::Deactivate, "be deactivated", error)) return false;
+      active_ = false;
+      return true;
+    }
+    if (injectedFailure(Operation::Activate, "be activated", error)) return false;
+    if (!backend_ && !claimBackend(error)) return false;
+    replaced = returnToJack();
+    active_ = true;
   }
-  if (injectedFailure(Operation::Activate, "be activated", error)) return false;
-  if (!backend_ && !claimBackend(error)) return false;
-  active_ = true;
+  if (replaced) retire(std::move(replaced));
   return true;
 }
 

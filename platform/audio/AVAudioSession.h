@@ -3,6 +3,8 @@
 // active flag. Its first activation claims the output device, which then stays open for the
 // life of the process.
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -54,6 +56,12 @@ class AVAudioSession : public foundation::NSObject {
   /// The device claimed by the first successful activation; null before.
   OutputBackend* outputBackend() const;
 
+  /// Calls `observer` on the main loop each time the session's device is replaced: after a loss
+  /// moved the output on, and when it returns to JACK. Process-wide; gives an id to remove it by.
+  static std::uint64_t addOutputChangeObserver(std::function<void()> observer);
+  /// Stops calling the observer with that id.
+  static void removeOutputChangeObserver(std::uint64_t id);
+
   /// Makes the next claim take this device instead of choosing one.
   void useBackendForTesting(std::unique_ptr<OutputBackend> backend);
   /// Makes the operation fail (or succeed again) with an error.
@@ -64,6 +72,15 @@ class AVAudioSession : public foundation::NSObject {
   bool injectedFailure(Operation operation, const char* what, foundation::NSErrorPtr* error) const;
   /// Takes the device given for testing, or chooses one, and opens it.
   bool claimBackend(foundation::NSErrorPtr* error);
+  /// The device went away: one line on stderr, and the output moves to the next device in the
+  /// usual order. Main thread.
+  void outputLost();
+  /// After JACK was lost, a server that answers again takes the output back. Called with the
+  /// mutex held; gives the device replaced, or null.
+  std::unique_ptr<OutputBackend> returnToJack();
+  /// Closes a replaced device off the lock, keeps it (engines may still hold its address) and tells
+  /// the observers.
+  static void retire(std::unique_ptr<OutputBackend> replaced);
 
   mutable std::mutex mutex_;
   AVAudioSessionCategory category_ = AVAudioSessionCategory::SoloAmbient;
@@ -73,6 +90,7 @@ class AVAudioSession : public foundation::NSObject {
   double preferredIOBufferDuration_ = 0.0;
   std::unique_ptr<OutputBackend> backend_;
   std::unique_ptr<OutputBackend> backendForTesting_;
+  bool jackLost_ = false;
   std::array<bool, 4> failures_{};
 };
 

@@ -89,18 +89,18 @@ void AlsaBackend::close() {
   snd_pcm_drop(pcm_);
   snd_pcm_close(pcm_);
   pcm_ = nullptr;
+  lost_ = false;
 }
 
 void AlsaBackend::fillPeriod() {
   float* channels[2] = {planar_[0].data(), planar_[1].data()};
-  entered_.fetch_add(1);
-  if (Renderer* renderer = renderer_.load()) {
+  if (Renderer* renderer = slot_.enter()) {
     renderer->render(channels, 2, periodFrames_);
   } else {
     std::fill(planar_[0].begin(), planar_[0].end(), 0.0f);
     std::fill(planar_[1].begin(), planar_[1].end(), 0.0f);
   }
-  left_.fetch_add(1);
+  slot_.leave();
   for (std::uint32_t i = 0; i < periodFrames_; ++i) {
     for (int c = 0; c < 2; ++c) {
       const float sample = channels[c][i];
@@ -131,19 +131,16 @@ void AlsaBackend::run() {
       if (written == -EAGAIN) continue;
       xruns_.fetch_add(1, std::memory_order_relaxed);
       if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) {
-        // The device is gone; rendering stops, the backend stays in place.
+        // The device is gone: rendering stops and the main loop is told, which moves the output.
         running_ = false;
+        lost_ = true;
+        reportLoss();
         return;
       }
     }
   }
 }
 
-void AlsaBackend::setRenderer(Renderer* renderer) {
-  renderer_.store(renderer);
-  // A block that loaded the previous renderer counted itself in before loading it: wait for it.
-  const std::uint64_t entered = entered_.load();
-  while (left_.load() < entered) std::this_thread::yield();
-}
+void AlsaBackend::setRenderer(Renderer* renderer) { slot_.swap(renderer, &lost_); }
 
 }  // namespace audio

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OutputBackend.h"
+#include "RendererSlot.h"
 
 namespace audio {
 
@@ -41,6 +42,8 @@ class AlsaBackend final : public OutputBackend {
   void setRenderer(Renderer* renderer) override;
   /// Underruns the writer recovered from.
   std::uint64_t xrunCount() const override { return xruns_.load(std::memory_order_relaxed); }
+  /// The device failed in a way the writer could not recover from.
+  bool isLost() const override { return lost_.load(); }
 
  private:
   /// Sets blocking writes, interleaved stereo, float or 16-bit, rate and period.
@@ -64,9 +67,8 @@ class AlsaBackend final : public OutputBackend {
   std::vector<std::int16_t> interleavedShort_;
   std::thread writer_;
   std::atomic<bool> running_{false};
-  std::atomic<Renderer*> renderer_{nullptr};
-  std::atomic<std::uint64_t> entered_{0};
-  std::atomic<std::uint64_t> left_{0};
+  std::atomic<bool> lost_{false};
+  RendererSlot slot_;
   std::atomic<std::uint64_t> xruns_{0};
 };
 

@@ -24,6 +24,7 @@ AudioEngine& AudioEngine::shared() {
 }
 
 AudioEngine::AudioEngine() : avEngine_(std::make_shared<AVAudioEngine>()) {
+  AVAudioSession::addOutputChangeObserver([this] { followOutputDevice(); });
   // Every loop switch frees a graph whose stretcher holds megabytes. By default the allocator
   // raises its thresholds after the first such free and then keeps freed memory in the heap; a
   // fixed trim threshold makes it give large blocks back, so memory stays flat however many
@@ -100,14 +101,28 @@ bool AudioEngine::start(foundation::NSErrorPtr* error) {
     foundation::setError(error, engineError(3, "The audio session has no open output device"));
     return false;
   }
-  if (installedOn_ != device) {
-    uninstall();
-    if (mixer_) mixer_->prepare(renderContext(device));
-    device->setRenderer(&renderer_);
-    installedOn_ = device;
-  }
+  installOn(device);
   running_.store(true);
   return true;
+}
+
+void AudioEngine::installOn(OutputBackend* device) {
+  if (installedOn_ == device) return;
+  uninstall();
+  if (mixer_) mixer_->prepare(renderContext(device));
+  device->setRenderer(&renderer_);
+  installedOn_ = device;
+}
+
+void AudioEngine::followOutputDevice() {
+  OutputBackend* device = AVAudioSession::sharedInstance()->outputBackend();
+  if (!installedOn_ || installedOn_ == device) return;
+  const bool wasRunning = running_.load();
+  // A lost device's audio thread has stopped, so taking the renderer off it does not wait.
+  uninstall();
+  if (!wasRunning || !device || !device->isOpen()) return;
+  installOn(device);
+  running_.store(true);
 }
 
 void AudioEngine::collectRetired() { renderer_.collect(installedOn_ == nullptr); }

@@ -78,6 +78,10 @@ class AudioEngine {
  private:
   AudioEngine();
   void uninstall();
+  /// Moves the renderer to `device`, the graph prepared for it, unless it is there already.
+  void installOn(OutputBackend* device);
+  /// The session replaced its device: a running engine goes on rendering on the new one.
+  void followOutputDevice();
   void ensureHousekeeping();
   void housekeep();
   /// What nodes are prepared for on `device` (or the settings before there is one).

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace audio {
 
@@ -118,11 +117,10 @@ int JackBackend::process(jack_nframes_t frames, void* context) {
   float* channels[2];
   for (int channel = 0; channel < 2; ++channel)
     channels[channel] = static_cast<float*>(jack_port_get_buffer(self->ports_[channel], frames));
-  self->entered_.fetch_add(1);
-  Renderer* renderer = self->renderer_.load();
+  Renderer* renderer = self->slot_.enter();
   if (!renderer) {
     for (float* buffer : channels) std::memset(buffer, 0, sizeof(float) * frames);
-    self->left_.fetch_add(1);
+    self->slot_.leave();
     return 0;
   }
   // The renderer was sized for the block size at open; a larger block after a server change
@@ -134,7 +132,7 @@ int JackBackend::process(jack_nframes_t frames, void* context) {
     renderer->render(piece, 2, count);
     done += count;
   }
-  self->left_.fetch_add(1);
+  self->slot_.leave();
   return 0;
 }
 
@@ -149,14 +147,11 @@ int JackBackend::xrun(void* context) {
 }
 
 void JackBackend::shutdown(void* context) {
-  static_cast<JackBackend*>(context)->shutDown_.store(true, std::memory_order_relaxed);
+  // libjack's thread, after the server went away; the process callback is not called again.
+  static_cast<JackBackend*>(context)->shutDown_.store(true);
+  reportLoss();
 }
 
-void JackBackend::setRenderer(Renderer* renderer) {
-  renderer_.store(renderer);
-  // A block that loaded the previous renderer counted itself in before loading it: wait for it.
-  const std::uint64_t entered = entered_.load();
-  while (left_.load() < entered) std::this_thread::yield();
-}
+void JackBackend::setRenderer(Renderer* renderer) { slot_.swap(renderer, &shutDown_); }
 
 }  // namespace audio

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OutputBackend.h"
+#include "RendererSlot.h"
 
 namespace audio {
 
@@ -51,6 +52,8 @@ class JackBackend final : public OutputBackend {
   std::uint32_t serverBlockFrames() const { return serverBlockFrames_.load(std::memory_order_relaxed); }
   /// Whether the server went away while the client was open.
   bool serverShutDown() const { return shutDown_.load(std::memory_order_relaxed); }
+  /// The server went away: nothing is rendered until the backend is opened again.
+  bool isLost() const override { return serverShutDown(); }
   /// The client's name as the server registered it.
   std::string clientName() const { return registeredName_; }
 
@@ -61,7 +64,7 @@ class JackBackend final : public OutputBackend {
   static int bufferSizeChanged(jack_nframes_t frames, void* self);
   /// Counts an xrun.
   static int xrun(void* self);
-  /// The server went away: only sets a flag.
+  /// The server went away: sets a flag and posts the loss to the main loop.
   static void shutdown(void* self);
   /// Connects each output port that has no connection to the matching physical playback port,
   /// unless VANTREL_JACK_CONNECT is "0".
@@ -76,9 +79,7 @@ class JackBackend final : public OutputBackend {
   std::vector<std::string> portNames_;
   double sampleRate_ = 0.0;
   std::uint32_t maxBlockFrames_ = 0;
-  std::atomic<Renderer*> renderer_{nullptr};
-  std::atomic<std::uint64_t> entered_{0};
-  std::atomic<std::uint64_t> left_{0};
+  RendererSlot slot_;
   std::atomic<std::uint64_t> xruns_{0};
   std::atomic<std::uint32_t> serverBlockFrames_{0};
   std::atomic<bool> shutDown_{false};

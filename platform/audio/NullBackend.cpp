@@ -29,18 +29,12 @@ void NullBackend::close() {
   if (thread_.joinable()) thread_.join();
 }
 
-void NullBackend::setRenderer(Renderer* renderer) {
-  renderer_.store(renderer);
-  // Wait out a block that may have started with the previous renderer. Offline the caller of
-  // pull() is the audio thread, so this only matters when the two run side by side.
-  const std::uint64_t entered = entered_.load();
-  if (left_.load() >= entered) return;
-  while (left_.load() < entered) std::this_thread::yield();
-}
+// Offline the caller of pull() is the audio thread, so the wait only matters when the two run
+// side by side.
+void NullBackend::setRenderer(Renderer* renderer) { slot_.swap(renderer); }
 
 void NullBackend::renderBlock(float* const* out, std::uint32_t frames) {
-  entered_.fetch_add(1);
-  Renderer* renderer = renderer_.load();
+  Renderer* renderer = slot_.enter();
   if (renderer && open_.load()) {
     renderer->render(out, 2, frames);
     blocks_.fetch_add(1, std::memory_order_relaxed);
@@ -48,7 +42,7 @@ void NullBackend::renderBlock(float* const* out, std::uint32_t frames) {
     std::memset(out[0], 0, frames * sizeof(float));
     std::memset(out[1], 0, frames * sizeof(float));
   }
-  left_.fetch_add(1);
+  slot_.leave();
 }
 
 void NullBackend::pull(float* const* out, std::uint32_t frames) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OutputBackend.h"
+#include "RendererSlot.h"
 
 namespace audio {
 
@@ -47,9 +48,7 @@ class NullBackend : public OutputBackend {
   const Mode mode_;
   std::atomic<bool> open_{false};
   std::atomic<bool> quit_{false};
-  std::atomic<Renderer*> renderer_{nullptr};
-  std::atomic<std::uint64_t> entered_{0};
-  std::atomic<std::uint64_t> left_{0};
+  RendererSlot slot_;
   std::atomic<std::uint64_t> blocks_{0};
   std::thread thread_;
   std::vector<float> left0_, right0_;

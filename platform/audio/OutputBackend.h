@@ -2,6 +2,7 @@
 // Where the engine's output goes: a JACK client, ALSA's default device, or a null device.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,17 @@ class OutputBackend {
   virtual std::vector<std::string> portNames() const { return {}; }
   /// Blocks the device could not deliver in time.
   virtual std::uint64_t xrunCount() const { return 0; }
+  /// Whether the device went away under the open backend (a JACK server that stopped, an ALSA
+  /// device that cannot recover); it renders nothing more until it is opened again.
+  virtual bool isLost() const { return false; }
+
+  /// Sets what runs on the main loop after any backend reports its loss (one listener for the
+  /// process; it asks the backends it holds whether they are lost). Main thread.
+  static void setLossListener(std::function<void()> listener);
+
+ protected:
+  /// Posts the loss listener to the main loop. Any thread but a running audio block.
+  static void reportLoss();
 };
 
 /// The backend VANTREL_AUDIO forces ("jack", "alsa", "null"), or the first that can be had:
@@ -53,5 +65,16 @@ class OutputBackend {
 std::unique_ptr<OutputBackend> chooseOutputBackend(const std::string& clientName, double preferredSampleRate,
                                                    std::uint32_t preferredBlockFrames,
                                                    foundation::NSErrorPtr* error);
+
+/// The first backend after `lost` in the usual order (JACK, ALSA, null) that opens; the null
+/// device always does. Used when the device in use goes away.
+std::unique_ptr<OutputBackend> chooseOutputBackendAfter(OutputBackend::Kind lost, const std::string& clientName,
+                                                        double preferredSampleRate,
+                                                        std::uint32_t preferredBlockFrames);
+
+/// A backend of that kind, opened; none (with `error` set) when it cannot be had.
+std::unique_ptr<OutputBackend> openOutputBackend(OutputBackend::Kind kind, const std::string& clientName,
+                                                 double preferredSampleRate, std::uint32_t preferredBlockFrames,
+                                                 foundation::NSErrorPtr* error);
 
 }  // namespace audio

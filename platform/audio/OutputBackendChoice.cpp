@@ -1,6 +1,7 @@
 // Which output device the session claims: the one VANTREL_AUDIO names, or the first that opens
 // of JACK, ALSA's default device and the null device. The backend handed back is already open.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "AlsaBackend.h"
@@ -12,49 +13,77 @@ namespace audio {
 
 namespace {
 
-/// Opens the backend; null (with the error filled in) when it cannot be had.
-std::unique_ptr<OutputBackend> opened(std::unique_ptr<OutputBackend> backend, foundation::NSErrorPtr* error) {
-  if (!backend->open(error)) return nullptr;
-  return backend;
-}
+using Kind = OutputBackend::Kind;
 
-std::unique_ptr<OutputBackend> make(const std::string& kind, const std::string& clientName, double sampleRate,
-                                    std::uint32_t blockFrames) {
-  if (kind == "jack") return std::make_unique<JackBackend>(clientName);
-  if (kind == "alsa") return std::make_unique<AlsaBackend>(sampleRate, blockFrames);
-  return std::make_unique<NullBackend>(sampleRate, blockFrames, NullBackend::Mode::RealTime);
+constexpr Kind kUsualOrder[] = {Kind::Jack, Kind::Alsa, Kind::Null};
+
+/// The kind VANTREL_AUDIO names ("jack", "alsa", "null"); none for any other word.
+std::optional<Kind> kindNamed(const std::string& name) {
+  if (name == "jack") return Kind::Jack;
+  if (name == "alsa") return Kind::Alsa;
+  if (name == "null") return Kind::Null;
+  return std::nullopt;
 }
 
 }  // namespace
+
+std::unique_ptr<OutputBackend> openOutputBackend(Kind kind, const std::string& clientName, double sampleRate,
+                                                 std::uint32_t blockFrames, foundation::NSErrorPtr* error) {
+  std::unique_ptr<OutputBackend> backend;
+  if (kind == Kind::Jack) {
+    backend = std::make_unique<JackBackend>(clientName);
+  } else if (kind == Kind::Alsa) {
+    backend = std::make_unique<AlsaBackend>(sampleRate, blockFrames);
+  } else {
+    backend = std::make_unique<NullBackend>(sampleRate, blockFrames, NullBackend::Mode::RealTime);
+  }
+  if (!backend->open(error)) return nullptr;
+  return backend;
+}
 
 std::unique_ptr<OutputBackend> chooseOutputBackend(const std::string& clientName, double preferredSampleRate,
                                                    std::uint32_t preferredBlockFrames,
                                                    foundation::NSErrorPtr* error) {
   const char* forced = std::getenv("VANTREL_AUDIO");
-  const std::string kind = forced ? forced : "";
-  if (kind == "jack" || kind == "alsa" || kind == "null") {
+  const std::string name = forced ? forced : "";
+  if (const auto kind = kindNamed(name)) {
     foundation::NSErrorPtr failure;
-    auto backend = opened(make(kind, clientName, preferredSampleRate, preferredBlockFrames), &failure);
+    auto backend = openOutputBackend(*kind, clientName, preferredSampleRate, preferredBlockFrames, &failure);
     if (!backend) {
       const std::string why = failure ? failure->localizedDescription() : "it could not be opened";
       foundation::setError(error, std::make_shared<foundation::NSError>(
-                                      "VantrelAudioErrorDomain", 3, "VANTREL_AUDIO=" + kind + " was asked for: " + why));
+                                      "VantrelAudioErrorDomain", 3, "VANTREL_AUDIO=" + name + " was asked for: " + why));
     }
     return backend;
   }
-  if (!kind.empty()) {
+  if (!name.empty()) {
     foundation::setError(error, std::make_shared<foundation::NSError>(
                                     "VantrelAudioErrorDomain", 4,
-                                    "VANTREL_AUDIO=" + kind + " names no output; use jack, alsa or null"));
+                                    "VANTREL_AUDIO=" + name + " names no output; use jack, alsa or null"));
     return nullptr;
   }
-  for (const char* candidate : {"jack", "alsa", "null"}) {
-    if (auto backend = opened(make(candidate, clientName, preferredSampleRate, preferredBlockFrames), nullptr))
+  for (const Kind kind : kUsualOrder) {
+    if (auto backend = openOutputBackend(kind, clientName, preferredSampleRate, preferredBlockFrames, nullptr))
       return backend;
   }
   foundation::setError(error, std::make_shared<foundation::NSError>("VantrelAudioErrorDomain", 5,
                                                                     "no audio output could be opened"));
   return nullptr;
+}
+
+std::unique_ptr<OutputBackend> chooseOutputBackendAfter(Kind lost, const std::string& clientName,
+                                                        double preferredSampleRate,
+                                                        std::uint32_t preferredBlockFrames) {
+  bool after = false;
+  for (const Kind kind : kUsualOrder) {
+    if (after) {
+      if (auto backend = openOutputBackend(kind, clientName, preferredSampleRate, preferredBlockFrames, nullptr))
+        return backend;
+    }
+    after = after || kind == lost;
+  }
+  // Nothing after the null device: another null device, which always opens.
+  return openOutputBackend(Kind::Null, clientName, preferredSampleRate, preferredBlockFrames, nullptr);
 }
 
 }  // namespace audio

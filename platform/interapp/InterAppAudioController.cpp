@@ -8,6 +8,7 @@
 
 #include "ConnectionPanel.h"
 #include "PortPublisher.h"
+#include "audio/AVAudioSession.h"
 #include "audio/JackBackend.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NSBundle.h"
@@ -38,11 +39,10 @@ std::shared_ptr<InterAppAudioController> InterAppAudioController::create() {
   jack_client_t* client = audio::JackBackend::openClient(sessionClientName(), nullptr);
   if (!client) return nullptr;
   auto controller = std::make_shared<InterAppAudioController>(Token{}, client);
-  jack_set_port_connect_callback(client, &InterAppAudioController::portConnected, controller.get());
-  if (jack_activate(client) != 0) {
-    std::cerr << "InterAppAudioController: the JACK client could not be activated; connections are not followed"
-              << std::endl;
-  }
+  std::weak_ptr<foundation::NSObject> weak = controller;
+  controller->outputObserver_ = audio::AVAudioSession::addOutputChangeObserver([weak] {
+    if (const auto alive = weak.lock()) static_cast<InterAppAudioController*>(alive.get())->outputChanged();
+  });
   return controller;
 }
 
@@ -50,24 +50,73 @@ int InterAppAudioController::creationAttempts() { return attempts; }
 
 void InterAppAudioController::resetCreationAttemptsForTesting() { attempts = 0; }
 
-InterAppAudioController::InterAppAudioController(Token, jack_client_t* client) : client_(client) {}
+InterAppAudioController::InterAppAudioController(Token, jack_client_t* client) { attachClient(client); }
 
 InterAppAudioController::~InterAppAudioController() {
+  audio::AVAudioSession::removeOutputChangeObserver(outputObserver_);
   // Closing waits for JACK's notification thread, so no callback can reach this object after it.
-  jack_deactivate(client_);
-  jack_client_close(client_);
+  if (client_) {
+    jack_deactivate(client_);
+    jack_client_close(client_);
+  }
   detachPanel();
 }
 
-std::string InterAppAudioController::clientName() const { return jack_get_client_name(client_); }
+void InterAppAudioController::attachClient(jack_client_t* client) {
+  client_ = client;
+  clientName_ = jack_get_client_name(client);
+  jack_set_port_connect_callback(client, &InterAppAudioController::portConnected, this);
+  jack_on_shutdown(client, &InterAppAudioController::serverGone, this);
+  if (jack_activate(client) != 0) {
+    std::cerr << "InterAppAudioController: the JACK client could not be activated; connections are not followed"
+              << std::endl;
+  }
+}
+
+void InterAppAudioController::serverGone(void* context) {
+  // The object outlives its client (the destructor closes it), so the pointer is good here.
+  auto* self = static_cast<InterAppAudioController*>(context);
+  std::weak_ptr<foundation::NSObject> weak = self->weak_from_this();
+  foundation::dispatchMain([weak] {
+    if (const auto alive = weak.lock()) static_cast<InterAppAudioController*>(alive.get())->clientLost();
+  });
+}
+
+void InterAppAudioController::clientLost() {
+  if (!client_) return;
+  jack_client_close(client_);
+  client_ = nullptr;
+  connectionsChanged();
+}
+
+void InterAppAudioController::outputChanged() {
+  const audio::OutputBackend* device = audio::AVAudioSession::sharedInstance()->outputBackend();
+  if (device && device->kind() == audio::OutputBackend::Kind::Jack) {
+    if (!client_) {
+      jack_client_t* client = audio::JackBackend::openClient(sessionClientName(), nullptr);
+      if (client) attachClient(client);
+    }
+    for (auto& entry : published_) {
+      std::string why;
+      if (!client_) break;
+      if (auto jackPorts = PortPublisher(client_).publish(*entry.port, &why)) {
+        entry.jackPorts = std::move(*jackPorts);
+      } else {
+        std::cerr << "InterAppAudioController: sender port \"" << entry.port->name()
+                  << "\" is not published again: " << why << std::endl;
+      }
+    }
+  }
+  connectionsChanged();
+}
 
 void InterAppAudioController::addSenderPort(std::shared_ptr<SenderPort> port) {
   if (!port) {
     std::cerr << "InterAppAudioController: no sender port was given; nothing is published" << std::endl;
     return;
   }
-  std::string why;
-  auto jackPorts = PortPublisher(client_).publish(*port, &why);
+  std::string why = "no JACK server answers";
+  auto jackPorts = client_ ? PortPublisher(client_).publish(*port, &why) : std::nullopt;
   if (!jackPorts) {
     std::cerr << "InterAppAudioController: sender port \"" << port->name() << "\" is not published: " << why
               << std::endl;
@@ -86,6 +135,9 @@ std::vector<std::string> InterAppAudioController::jackPortsOf(const SenderPort& 
 
 std::vector<std::string> InterAppAudioController::connectionsOf(const std::string& jackPortName) const {
   std::vector<std::string> names;
+  // Away from JACK nothing is connected, even before the server's loss reached this client.
+  const audio::OutputBackend* device = audio::AVAudioSession::sharedInstance()->outputBackend();
+  if (!client_ || !device || device->kind() != audio::OutputBackend::Kind::Jack) return names;
   jack_port_t* port = jack_port_by_name(client_, jackPortName.c_str());
   if (!port) return names;
   if (const char** connected = jack_port_get_all_connections(client_, port)) {

@@ -54,12 +54,15 @@ class InterAppAudioController : public foundation::NSObject {
   /// The edge in force (Right until a change has taken effect).
   ConnectionPanelPosition connectionPanelPosition() const { return position_; }
 
-  /// Full names of the ports connected to the named JACK port.
+  /// Full names of the ports connected to the named JACK port; none while no server answers.
   std::vector<std::string> connectionsOf(const std::string& jackPortName) const;
   /// Calls `listener` on the main loop after each connection change.
   void onConnectionsChanged(std::function<void()> listener);
-  /// The controller's JACK client name.
-  std::string clientName() const;
+  /// The controller's JACK client name (the last one, while no server answers).
+  std::string clientName() const { return clientName_; }
+  /// Whether its JACK client is open (false from the loss of the server until the engine's output
+  /// returns to JACK).
+  bool isConnectedToServer() const { return client_ != nullptr; }
 
  private:
   struct Published {
@@ -68,6 +71,15 @@ class InterAppAudioController : public foundation::NSObject {
   };
   /// JACK's notification thread: posts the change to the main loop.
   static void portConnected(std::uint32_t a, std::uint32_t b, int connect, void* self);
+  /// libjack's thread, once the server went away: posts the loss to the main loop.
+  static void serverGone(void* self);
+  /// Sets the callbacks on `client`, activates it and keeps it.
+  void attachClient(_jack_client* client);
+  /// Main loop: the server went away; the client is closed and the panel shows nothing connected.
+  void clientLost();
+  /// Main loop: the engine's output moved. Back on JACK, the client is opened again and every
+  /// port published before is published again on the engine's new ports.
+  void outputChanged();
   /// Main loop: refreshes the panel and tells the listeners.
   void connectionsChanged();
   /// Main loop: puts the requested edge in force.
@@ -79,7 +91,9 @@ class InterAppAudioController : public foundation::NSObject {
   /// Shows the first published port and its connections on the panel.
   void refreshPanel();
 
-  _jack_client* client_;
+  _jack_client* client_ = nullptr;
+  std::string clientName_;
+  std::uint64_t outputObserver_ = 0;
   std::vector<std::shared_ptr<SenderPort>> senderPorts_;
   std::vector<Published> published_;
   std::optional<ConnectionPanelPosition> requested_;
