@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <iostream>
 
 #include "AVAudioSession.h"
 #include "AudioPlayer.h"
@@ -14,6 +15,13 @@ namespace {
 
 foundation::NSErrorPtr engineError(int code, const std::string& text) {
   return std::make_shared<foundation::NSError>("org.vantrel.audio.engine", code, text);
+}
+
+/// Sets the error and says it on stderr, so a failed start always leaves its cause behind.
+bool fail(foundation::NSErrorPtr failure, foundation::NSErrorPtr* error) {
+  std::cerr << "AudioEngine: " << failure->localizedDescription() << std::endl;
+  foundation::setError(error, std::move(failure));
+  return false;
 }
 
 }  // namespace
@@ -68,12 +76,11 @@ void AudioEngine::uninstall() {
 }
 
 bool AudioEngine::stop(foundation::NSErrorPtr* error) {
-  if (failStop_) {
-    foundation::setError(error, engineError(1, "The audio engine could not be stopped"));
-    return false;
-  }
+  if (failStop_) return fail(engineError(1, "The audio engine could not be stopped"), error);
   uninstall();
-  return AVAudioSession::sharedInstance()->setActiveWithOptions(false, 0, error);
+  foundation::NSErrorPtr failure;
+  if (AVAudioSession::sharedInstance()->setActiveWithOptions(false, 0, &failure)) return true;
+  return fail(failure ? failure : engineError(1, "The audio session could not be deactivated"), error);
 }
 
 void AudioEngine::setOutput(std::shared_ptr<AudioNode> node) {
@@ -91,16 +98,12 @@ void AudioEngine::setOutput(std::shared_ptr<AudioNode> node) {
 bool AudioEngine::start(foundation::NSErrorPtr* error) {
   ensureHousekeeping();
   collectRetired();
-  if (failStart_) {
-    foundation::setError(error, engineError(2, "The audio engine could not be started"));
-    return false;
-  }
-  if (!AudioSettings::updateSessionFromSettings(error)) return false;
+  if (failStart_) return fail(engineError(2, "The audio engine could not be started"), error);
+  foundation::NSErrorPtr failure;
+  if (!AudioSettings::updateSessionFromSettings(&failure))
+    return fail(failure ? failure : engineError(2, "The audio session could not be set up"), error);
   OutputBackend* device = AVAudioSession::sharedInstance()->outputBackend();
-  if (!device || !device->isOpen()) {
-    foundation::setError(error, engineError(3, "The audio session has no open output device"));
-    return false;
-  }
+  if (!device || !device->isOpen()) return fail(engineError(3, "The audio session has no open output device"), error);
   installOn(device);
   running_.store(true);
   return true;

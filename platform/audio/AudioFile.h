@@ -14,9 +14,15 @@ inline constexpr const char* kAudioErrorDomain = "org.vantrel.audio";
 
 class AudioFile : public foundation::NSObject {
  public:
-  /// initForReading:error: opens the file at the URL and checks that it holds readable audio;
-  /// none, with an error naming the file and the cause, when it is missing, unreadable,
-  /// truncated or not audio.
+  /// The longest sound accepted as a loop, in seconds.
+  static constexpr double kMaximumSeconds = 600.0;
+  /// The most samples (frames × channels) a loop may decode to: ten minutes of stereo at 48 kHz.
+  static constexpr std::int64_t kMaximumSamples = 600LL * 48000 * 2;
+
+  /// initForReading:error: opens the file at the URL and checks that it holds readable audio
+  /// short enough to be a loop, reading its header only; none, with an error naming the file and
+  /// the cause, when it is missing, unreadable, truncated, not audio or too long. A failure is
+  /// also written on stderr.
   static std::shared_ptr<AudioFile> forReading(std::shared_ptr<foundation::NSURL> url,
                                                foundation::NSErrorPtr* error);
 

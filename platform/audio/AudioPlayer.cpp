@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 
 #include "AudioEngine.h"
 
@@ -17,7 +18,12 @@ std::shared_ptr<AudioPlayer> AudioPlayer::create(std::shared_ptr<AudioFile> file
   }
   auto& engine = AudioEngine::shared();
   SampleBuffer buffer;
-  if (!loadSampleBuffer(file->url()->path(), engine.sampleRate(), &buffer, error)) return nullptr;
+  foundation::NSErrorPtr failure;
+  if (!loadSampleBuffer(file->url()->path(), engine.sampleRate(), &buffer, &failure)) {
+    std::cerr << "AudioPlayer: " << (failure ? failure->localizedDescription() : "the file could not be read") << std::endl;
+    foundation::setError(error, std::move(failure));
+    return nullptr;
+  }
   auto player = std::make_shared<AudioPlayer>(std::move(file), std::move(buffer), looping,
                                               std::move(completionHandler));
   engine.attachPlayer(player);

@@ -96,6 +96,8 @@ int UIApplicationMain(int argc, char** argv, std::optional<std::string> principa
   });
   const guint interruptSource = g_unix_signal_add(SIGINT, onQuitSignal, launch.application.get());
   const guint terminateSource = g_unix_signal_add(SIGTERM, onQuitSignal, launch.application.get());
+  // A closed terminal or a logout ends the program as SIGTERM does: the delegate is told first.
+  const guint hangUpSource = g_unix_signal_add(SIGHUP, onQuitSignal, launch.application.get());
 
   // Only the program name goes to GTK: the application takes no command-line options or files.
   char* programOnly[] = {argc > 0 ? argv[0] : const_cast<char*>("vantrel"), nullptr};
@@ -103,6 +105,7 @@ int UIApplicationMain(int argc, char** argv, std::optional<std::string> principa
 
   g_source_remove(interruptSource);
   g_source_remove(terminateSource);
+  g_source_remove(hangUpSource);
   if (!launch.application->hasTerminated()) launch.application->terminate();
   launch.lifecycle.reset();
   return status;

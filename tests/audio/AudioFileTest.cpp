@@ -1,4 +1,6 @@
 // Opening audio files: what a good file reports, and bad files as errors that name the file.
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 
@@ -48,11 +50,83 @@ TEST_F(AudioFileTest, BadFilesAreErrorsThatNameTheFileAndTheCause) {
                        Case{"folder.wav", "directory"}}) {
     SCOPED_TRACE(c.name);
     foundation::NSErrorPtr error;
+    testing::internal::CaptureStderr();
     const auto file = audio::AudioFile::forReading(foundation::NSURL::fileURLWithPath(fixture(c.name)), &error);
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(file);
     ASSERT_TRUE(error);
     EXPECT_NE(error->localizedDescription().find(c.name), std::string::npos) << error->localizedDescription();
     EXPECT_NE(error->localizedDescription().find(c.cause), std::string::npos) << error->localizedDescription();
+    EXPECT_EQ(said, "AudioFile: " + error->localizedDescription() + "\n") << "the cause is also said on stderr";
+  }
+}
+
+/// Resident memory of this process in bytes.
+std::int64_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+/// A 16-bit PCM WAV whose header announces `seconds` of audio; the data is a hole in a sparse
+/// file, so a file of gigabytes costs no disk.
+void writeSparseWav(const std::filesystem::path& path, int rate, int channels, double seconds) {
+  const auto frames = static_cast<std::uint32_t>(seconds * rate);
+  const std::uint32_t dataBytes = frames * channels * 2;
+  std::ofstream out(path, std::ios::binary);
+  const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + dataBytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(static_cast<std::uint16_t>(channels));
+  u32(static_cast<std::uint32_t>(rate));
+  u32(static_cast<std::uint32_t>(rate * channels * 2));
+  u16(static_cast<std::uint16_t>(channels * 2));
+  u16(16);
+  out.write("data", 4);
+  u32(dataBytes);
+  out.close();
+  std::filesystem::resize_file(path, 44 + static_cast<std::uintmax_t>(dataBytes));
+}
+
+TEST_F(AudioFileTest, ASoundTooLongForALoopIsRefusedFromItsHeader) {
+  struct Case {
+    const char* name;
+    int rate, channels;
+    double seconds;
+    const char* cause;  // null: accepted
+  };
+  const Case cases[] = {
+      {"hours.wav", 44100, 2, 3.3 * 3600, "lasts 3 h 18 min, longer than a loop may last (10 min)"},
+      {"eleven.wav", 48000, 1, 660, "lasts 11 min, longer than a loop may last (10 min)"},
+      {"many-channels.wav", 48000, 8, 300, "57600000, 10 min of stereo at 48 kHz"},
+      {"nine.wav", 48000, 2, 540, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeSparseWav(fixture(c.name), c.rate, c.channels, c.seconds);
+    const std::int64_t before = residentBytes();
+    foundation::NSErrorPtr error;
+    testing::internal::CaptureStderr();
+    const auto file = audio::AudioFile::forReading(foundation::NSURL::fileURLWithPath(fixture(c.name)), &error);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_LT(residentBytes() - before, 50LL << 20) << "the audio is not decoded";
+    if (!c.cause) {
+      ASSERT_TRUE(file) << said;
+      EXPECT_EQ(file->frameCount(), static_cast<std::int64_t>(c.seconds * c.rate));
+    } else {
+      EXPECT_FALSE(file);
+      ASSERT_TRUE(error);
+      const std::string text = error->localizedDescription();
+      EXPECT_NE(text.find(fixture(c.name).string()), std::string::npos) << text;
+      EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+      EXPECT_NE(said.find(text), std::string::npos) << said;
+    }
+    std::filesystem::remove(fixture(c.name));
   }
 }
 
@@ -72,9 +146,12 @@ TEST_F(AudioFileTest, PlayerFailsWhenTheFileIsGoneOrDamagedSinceItWasOpened) {
   ASSERT_TRUE(file);
 
   std::filesystem::resize_file(fixture("loop.wav"), 44 + 1000);
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(audio::AudioPlayer::create(file, false, false, nullptr, &error));
+  const std::string said = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(error);
   EXPECT_NE(error->localizedDescription().find("truncated"), std::string::npos);
+  EXPECT_EQ(said, "AudioPlayer: " + error->localizedDescription() + "\n") << "the cause is also said on stderr";
 
   std::filesystem::remove(fixture("loop.wav"));
   error.reset();

@@ -1,4 +1,4 @@
-// The application main as a process: launch order, termination exactly once on SIGTERM, SIGINT
+// The application main as a process: launch order, termination exactly once on SIGTERM, SIGINT, SIGHUP
 // and window close with status 0, background and foreground on hide and show, and start-up
 // faults that stop it with status 1 and a message naming them.
 #include <fcntl.h>
@@ -134,7 +134,7 @@ class AppMain : public testing::Test {
 
 TEST_F(AppMain, LaunchesInOrderAndTerminatesOnceOnEachQuit) {
   for (const auto& [how, then, signal] : std::vector<std::tuple<std::string, std::string, int>>{
-           {"SIGTERM", "", SIGTERM}, {"SIGINT", "", SIGINT}, {"window closed", "close", 0}}) {
+           {"SIGTERM", "", SIGTERM}, {"SIGINT", "", SIGINT}, {"SIGHUP", "", SIGHUP}, {"window closed", "close", 0}}) {
     ProbeProcess probe(bundle_.path(), then);
     ASSERT_TRUE(probe.waitForLine("running")) << how << ": " << probe.errors();
     if (signal) probe.signal(signal);
