@@ -41,6 +41,8 @@ class AudioPlayer : public AudioNode {
   /// Length of the loaded sound in frames at the engine's rate.
   std::int64_t frameCount() const { return buffer_.frames(); }
   double sampleRate() const { return buffer_.sampleRate; }
+  /// The loaded sound, at the engine's rate, with its attacks.
+  const SampleBuffer& buffer() const { return buffer_; }
   /// Frame of the file the audio thread reached at the end of its last block.
   std::int64_t position() const { return position_.load(std::memory_order_relaxed); }
   /// Passes played to their end since creation.

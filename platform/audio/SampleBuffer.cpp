@@ -34,6 +34,7 @@ bool loadSampleBuffer(const std::string& path, double sampleRate, SampleBuffer* 
   if (decoded.sampleRate == sampleRate) {
     buffer->left = std::move(left);
     buffer->right = std::move(right);
+    buffer->attacks = AttackFinder::find(buffer->left, buffer->right, sampleRate);
     return true;
   }
   // One thread per channel; a mono file is converted once.
@@ -58,6 +59,7 @@ bool loadSampleBuffer(const std::string& path, double sampleRate, SampleBuffer* 
                                         " Hz: " + (leftOk ? rightCause : leftCause)));
     return false;
   }
+  buffer->attacks = AttackFinder::find(buffer->left, buffer->right, sampleRate);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "AudioEngine.h"
+#include "AudioPlayer.h"
 
 namespace audio {
 namespace {
@@ -32,6 +33,10 @@ constexpr RubberBandStretcher::Options kOptions = RubberBandStretcher::OptionPro
                                                   RubberBandStretcher::OptionEngineFiner |
                                                   RubberBandStretcher::OptionWindowShort;
 
+// Attacks are played untouched from this speed up to kSkipAbove; below it the stretcher's own
+// output is kept, since a hit read at the loop's speed would end long before its stretched tail.
+constexpr double kKeepAttacksFrom = 0.3;
+
 double clampRate(double rate) {
   if (!(rate >= TimePitch::kMinimumRate)) return TimePitch::kMinimumRate;  // also NaN
   return std::min(rate, TimePitch::kMaximumRate);
@@ -50,7 +55,9 @@ TimePitch::TimePitch(std::shared_ptr<AudioNode> input, double rate, double pitch
       pitch_(pitch),
       overlap_(overlap),
       rate_(clampRate(rate)),
+      player_(dynamic_cast<const AudioPlayer*>(input_.get())),
       stretcher_(std::make_unique<RubberBandStretcher>(static_cast<std::size_t>(sampleRate), 2, kOptions)),
+      attacks_(player_ && pitch == 0.0 ? &player_->buffer() : nullptr, sampleRate),
       direct_(4 * kMaxProcess + 2 * kChunk + 8192),
       inLeft_(kMaxProcess),
       inRight_(kMaxProcess),
@@ -66,11 +73,15 @@ void TimePitch::setRate(double rate) { rate_.store(clampRate(rate)); }
 
 void TimePitch::prepare(const RenderContext& context) {
   if (input_) input_->prepare(context);
-  if (events_ != context.events) events_ = context.events;
-  if (primed_) return;
+  events_.store(context.events, std::memory_order_relaxed);
+  prime();
+}
+
+void TimePitch::prime() noexcept {
+  bool expected = false;
+  if (!primed_.compare_exchange_strong(expected, true)) return;
   applyRate(rate_.load());
   restart();
-  primed_ = true;
 }
 
 void TimePitch::applyRate(double rate) noexcept {
@@ -86,6 +97,7 @@ void TimePitch::applyRate(double rate) noexcept {
     stretcher_->setTimeRatio(1.0 / stretch);
   }
   if (bypass_ && rate != 1.0 && fadeLeft_ == 0) fadeLeft_ = kBypassFade;
+  attacks_.setRate(rate, latency_);
 }
 
 void TimePitch::restart() noexcept {
@@ -105,6 +117,8 @@ void TimePitch::restart() noexcept {
     left -= n;
   }
   drop_ = static_cast<std::int64_t>(stretcher_->getStartDelay());
+  latency_ = drop_;
+  attacks_.restart(appliedRate_);
   // At the input's own speed and pitch the input itself is played, sample for sample, until the
   // rate first changes; the stretcher runs alongside so it can take over without a seam.
   bypass_ = appliedRate_ == 1.0 && pitch_ == 0.0;
@@ -150,7 +164,7 @@ void TimePitch::renderChunk(float* const* out, std::uint32_t frames) noexcept {
     std::memset(out[1] + got, 0, (frames - got) * sizeof(float));
     if (!bypass_) {
       underruns_.fetch_add(1, std::memory_order_relaxed);
-      if (events_) events_->countUnderrun();
+      if (EngineEvents* events = events_.load(std::memory_order_relaxed)) events->countUnderrun();
     }
   }
   if (bypass_) mixDirect(out, frames);
@@ -183,13 +197,8 @@ void TimePitch::mixDirect(float* const* out, std::uint32_t frames) noexcept {
 
 void TimePitch::render(float* const* out, std::uint32_t frames) noexcept {
   const double rate = rate_.load(std::memory_order_relaxed);
-  if (!primed_) {
-    applyRate(rate);
-    restart();
-    primed_ = true;
-  } else if (rate != appliedRate_) {
-    applyRate(rate);
-  }
+  if (!primed_.load(std::memory_order_acquire)) prime();
+  if (rate != appliedRate_) applyRate(rate);
   // A play or stop of the input starts the stretcher afresh, so a new playback begins on time
   // and a stopped one is silent at once instead of playing out what the stretcher holds.
   if (input_->beginBlock() && !fresh_) restart();
@@ -206,6 +215,8 @@ void TimePitch::render(float* const* out, std::uint32_t frames) noexcept {
     const std::uint32_t n = std::min(kChunk, frames - done);
     float* chunk[2] = {out[0] + done, out[1] + done};
     renderChunk(chunk, n);
+    const bool keep = !bypass_ && appliedRate_ >= kKeepAttacksFrom && appliedRate_ <= kSkipAbove;
+    if (player_) attacks_.process(chunk, n, keep, player_->looping(), static_cast<float>(player_->volume()));
     done += n;
   }
 }

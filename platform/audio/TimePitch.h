@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "AttackKeeper.h"
 #include "AudioNode.h"
 #include "FrameFifo.h"
 #include "GrainSkipper.h"
@@ -14,6 +15,8 @@ class RubberBandStretcher;
 }
 
 namespace audio {
+
+class AudioPlayer;
 
 class TimePitch : public AudioNode {
  public:
@@ -42,6 +45,7 @@ class TimePitch : public AudioNode {
   void render(float* const* out, std::uint32_t frames) noexcept override;
 
  private:
+  void prime() noexcept;
   void applyRate(double rate) noexcept;
   void restart() noexcept;
   void feed(std::uint32_t frames) noexcept;
@@ -55,9 +59,16 @@ class TimePitch : public AudioNode {
   std::atomic<std::uint64_t> underruns_{0};
   static_assert(std::atomic<double>::is_always_lock_free);
 
+  // Set by the first prepare, or by the first render of a node never prepared; a later prepare
+  // (the node already playing) leaves the stretcher to the audio thread.
+  std::atomic<bool> primed_{false};
+  std::atomic<EngineEvents*> events_{nullptr};
+  // The input's loop, when it is a player, for the attacks.
+  const AudioPlayer* player_ = nullptr;
+
   // Audio thread only once the node is rendered; prepared on the main thread before that.
   std::unique_ptr<RubberBand::RubberBandStretcher> stretcher_;
-  EngineEvents* events_ = nullptr;
+  AttackKeeper attacks_;
   GrainSkipper skipper_;
   FrameFifo direct_;
   std::vector<float> inLeft_, inRight_, scratchLeft_, scratchRight_;
@@ -66,8 +77,8 @@ class TimePitch : public AudioNode {
   double skipFactor_ = 1.0;
   std::int64_t drop_ = 0;
   std::int64_t silentFed_ = 0;
+  std::int64_t latency_ = 0;
   std::uint32_t fadeLeft_ = 0;
-  bool primed_ = false;
   bool fresh_ = true;
   bool bypass_ = false;
 };
