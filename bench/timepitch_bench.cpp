@@ -1,5 +1,6 @@
 // Cost of the time-pitch stage per second of output, at rates from 1/32 to 32, pulled in
-// 128-frame blocks at 48 kHz on one core; SoundTouch on the same input for comparison.
+// 128-frame blocks at 48 kHz on one core; Rubber Band R3 (standard window) and SoundTouch on the
+// same input for comparison.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "audio/SampleBuffer.h"
 #include "audio/TimePitch.h"
 #include "foundation/NSURL.h"
+
+#include <rubberband/RubberBandStretcher.h>
 
 #ifdef VANTREL_HAVE_SOUNDTOUCH
 #include <soundtouch/SoundTouch.h>
@@ -91,6 +94,44 @@ void BM_TimePitch(benchmark::State& state) {
   engine.resetForTesting();
 }
 BENCHMARK(BM_TimePitch)->ArgsProduct({kRates})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Rubber Band R3 with its standard window, in its standard real-time pull loop, on the same input.
+void BM_RubberBandStandard(benchmark::State& state) {
+  using RubberBand::RubberBandStretcher;
+  const double rate = static_cast<double>(state.range(0)) / 32;
+  audio::SampleBuffer buffer;
+  foundation::NSErrorPtr error;
+  audio::loadSampleBuffer(audiobench::longestLoop(), kRate, &buffer, &error);
+  const auto frames = buffer.frames();
+  RubberBandStretcher stretcher(static_cast<std::size_t>(kRate), 2,
+                                RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner);
+  stretcher.setTimeRatio(1.0 / rate);
+  stretcher.setMaxProcessSize(4096);
+  std::vector<float> inLeft(4096), inRight(4096), left(kBlock), right(kBlock);
+  const float* in[2] = {inLeft.data(), inRight.data()};
+  float* out[2] = {left.data(), right.data()};
+  std::int64_t cursor = 0;
+  auto pullBlock = [&] {
+    while (stretcher.available() < static_cast<int>(kBlock)) {
+      const std::size_t need = std::min<std::size_t>(std::max<std::size_t>(stretcher.getSamplesRequired(), 128), 4096);
+      for (std::size_t i = 0; i < need; ++i) {
+        inLeft[i] = buffer.left[cursor];
+        inRight[i] = buffer.right[cursor];
+        cursor = (cursor + 1) % frames;
+      }
+      stretcher.process(in, need, false);
+    }
+    stretcher.retrieve(out, kBlock);
+  };
+  for (int i = 0; i < 200; ++i) pullBlock();
+  BlockTimes blocks;
+  for (auto _ : state) {
+    blocks.timeOneSecond(pullBlock);
+    benchmark::DoNotOptimize(left.data());
+  }
+  blocks.report(state);
+}
+BENCHMARK(BM_RubberBandStandard)->ArgsProduct({kRates})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 #ifdef VANTREL_HAVE_SOUNDTOUCH
 void BM_SoundTouch(benchmark::State& state) {

@@ -117,7 +117,9 @@ void TimePitch::restart() noexcept {
     left -= n;
   }
   drop_ = static_cast<std::int64_t>(stretcher_->getStartDelay());
-  latency_ = drop_;
+  // A new ratio is heard once the stretcher has put out what it had already analysed: about the
+  // synthesis half of its delay.
+  latency_ = drop_ / 2;
   attacks_.restart(appliedRate_);
   // At the input's own speed and pitch the input itself is played, sample for sample, until the
   // rate first changes; the stretcher runs alongside so it can take over without a seam.

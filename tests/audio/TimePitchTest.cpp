@@ -114,6 +114,7 @@ TEST_F(TimePitchTest, OnePassLastsTheFileLengthDividedByTheRate) {
   }
 }
 
+// Above 9x the grain skipper thins the input first; its joins must not bend the pitch either.
 TEST_F(TimePitchTest, ToneKeepsItsPitchWithinFiveCents) {
   // 441 Hz at 44.1 kHz: exactly 100 frames a cycle, so the loop is seamless; the engine runs at
   // 48 kHz, so the player's conversion is part of what is checked.
@@ -121,7 +122,7 @@ TEST_F(TimePitchTest, ToneKeepsItsPitchWithinFiveCents) {
   writeWav(fixture("a441.wav"), 44100, 1, kFrames, [](std::int64_t i, float* f) {
     f[0] = 0.5f * static_cast<float>(std::sin(2 * M_PI * static_cast<double>(i) / 100.0));
   }, true);
-  for (double rate : {1.0 / 8, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0}) {
+  for (double rate : {1.0 / 8, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 12.0, 16.0, 32.0}) {
     SCOPED_TRACE("rate " + std::to_string(rate));
     auto player = makePlayer(fixture("a441.wav"), true);
     ASSERT_TRUE(player);
@@ -169,6 +170,60 @@ TEST_F(TimePitchTest, RateChangeWhilePlayingMakesNoClick) {
     float worst = std::fabs(after.left[0] - before.left.back());
     for (std::size_t i = 1; i < after.size(); ++i) worst = std::max(worst, std::fabs(after.left[i] - after.left[i - 1]));
     EXPECT_LT(worst, 4 * slope);
+  }
+}
+
+// Four bursts of noise, each with an instant attack after silence. At any speed from 1/2 to 8,
+// and after the speed changes while playing, every attack comes out as the file's own samples
+// (5 ms of them, exactly), once per pass, with silence before it: nothing of the hit is smeared
+// ahead of it.
+TEST_F(TimePitchTest, AttacksArePlayedUntouchedOncePerPassWithSilenceBefore) {
+  constexpr std::int64_t kFrames = 96000;  // 2 s
+  constexpr std::int64_t kSpacing = kFrames / 4;
+  std::vector<float> file(kFrames);
+  std::uint32_t seed = 99;
+  for (std::int64_t i = 0; i < kFrames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double t = static_cast<double>(i % kSpacing - kSpacing / 2) / kRate;
+    const double noise = (seed >> 8) / double(1u << 23) - 1.0;
+    file[i] = t < 0 || t > 0.15 ? 0.0f : static_cast<float>(0.5 * noise * std::exp(-t / 0.04));
+  }
+  writeWav(fixture("bursts.wav"), kRate, 2, kFrames, [&](std::int64_t i, float* f) { f[0] = f[1] = file[i]; });
+  constexpr std::size_t kKept = 240;                   // 5 ms
+  constexpr auto kQuietBefore = std::size_t(0.012 * kRate);
+  struct Case {
+    double from, to;
+  };
+  for (const Case c : {Case{0.5, 0.5}, Case{2, 2}, Case{4, 4}, Case{8, 8}, Case{1, 2}, Case{4, 0.5}, Case{2, 8},
+                       Case{8, 1.5}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    auto player = makePlayer(fixture("bursts.wav"), true);
+    ASSERT_TRUE(player);
+    const auto& attacks = player->buffer().attacks;
+    ASSERT_EQ(attacks.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(attacks[k].frame, kSpacing * k + kSpacing / 2, 48) << k;
+    auto timePitch = playThrough(player, c.from);
+    if (c.to != c.from) {
+      pull(static_cast<std::size_t>(0.6 * kFrames / c.from));
+      timePitch->setRate(c.to);
+    }
+    const double pass = kFrames / c.to;
+    const Stereo out = pull(static_cast<std::size_t>(2.2 * pass) + 4800);
+    for (const auto& attack : attacks) {
+      const float* hit = &file[static_cast<std::size_t>(attack.frame)];
+      std::vector<std::size_t> found;
+      for (std::size_t j = kQuietBefore + 48; j + kKept < out.size(); ++j) {
+        if (out.left[j] != hit[0] || !std::equal(hit, hit + kKept, out.left.begin() + static_cast<std::ptrdiff_t>(j))) continue;
+        found.push_back(j);
+        float before = 0;
+        for (std::size_t i = j - 48 - kQuietBefore; i < j - 48; ++i) before = std::max(before, std::fabs(out.left[i]));
+        EXPECT_LT(before, 0.005f) << "ahead of the hit at output frame " << j;
+        EXPECT_TRUE(std::equal(hit, hit + kKept, out.right.begin() + static_cast<std::ptrdiff_t>(j)));
+      }
+      // Two passes fit in the output after the change: the hit once in each, never twice in one.
+      EXPECT_GE(found.size(), 2u) << "attack at " << attack.frame;
+      for (std::size_t n = 1; n < found.size(); ++n) EXPECT_GT(static_cast<double>(found[n] - found[n - 1]), 0.9 * pass);
+    }
   }
 }
 
