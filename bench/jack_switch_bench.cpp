@@ -1,11 +1,16 @@
 // On a JACK server (dummy driver, 128 frames, 48 kHz): two loop switches a second while rate and
 // volume sweep end to end, for VANTREL_BENCH_SECONDS (60 by default); counts the server's xruns.
 // The server is named by VANTREL_TEST_JACK_SERVER or JACK_DEFAULT_SERVER.
+// Also the engine at rest: voluntary context switches of the whole process over 10 s after a
+// loop was played and stopped, on a device without a thread of its own.
 #include <benchmark/benchmark.h>
+#include <glib.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "AudioBenchSupport.h"
@@ -87,6 +92,59 @@ void BM_JackLoopSwitching(benchmark::State& state) {
   engine.stop(&error);
 }
 BENCHMARK(BM_JackLoopSwitching)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+/// Voluntary context switches of every thread of this process so far, and the number of threads.
+std::pair<std::uint64_t, int> voluntarySwitches() {
+  std::uint64_t total = 0;
+  int threads = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stoull(line.substr(24));
+    }
+    ++threads;
+  }
+  return {total, threads};
+}
+
+void BM_IdleWakeups(benchmark::State& state) {
+  audio::NullBackend* device = audiobench::offlineEngine(256);
+  auto& engine = audio::AudioEngine::shared();
+  foundation::NSErrorPtr error;
+  const auto url = foundation::NSURL::fileURLWithPath(audiobench::longestLoop());
+  auto player = audio::AudioPlayer::create(audio::AudioFile::forReading(url, &error), false, false, nullptr, &error);
+  player->setLooping(true);
+  auto timePitch = audio::TimePitch::create(player, 1.0, 0.0, 8.0);
+  engine.stop(&error);
+  engine.setOutput(timePitch);
+  engine.start(&error);
+  player->play();
+  std::vector<float> left(256), right(256);
+  float* out[2] = {left.data(), right.data()};
+  for (int block = 0; block < 200; ++block) device->pull(out, 256);
+  player->stop();
+  device->pull(out, 256);
+  foundation::drainMainQueue();
+
+  std::uint64_t switches = 0;
+  int threads = 0;
+  for (auto _ : state) {
+    const auto before = voluntarySwitches();
+    // The main loop waits for work, as the application's does when nothing plays.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    GMainContext* context = g_main_context_default();
+    g_timeout_add_seconds(10, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+    while (std::chrono::steady_clock::now() < end) g_main_context_iteration(context, TRUE);
+    const auto after = voluntarySwitches();
+    switches += after.first - before.first;
+    threads = after.second;
+  }
+  state.counters["switches_per_10s"] = static_cast<double>(switches) / static_cast<double>(state.iterations());
+  state.counters["threads"] = threads;
+  engine.stop(&error);
+}
+BENCHMARK(BM_IdleWakeups)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

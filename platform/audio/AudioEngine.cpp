@@ -1,14 +1,13 @@
 #include "AudioEngine.h"
 
+#include <glib.h>
 #include <malloc.h>
 
-#include <chrono>
 #include <iostream>
 
 #include "AVAudioSession.h"
 #include "AudioPlayer.h"
 #include "AudioSettings.h"
-#include "foundation/MainQueue.h"
 
 namespace audio {
 namespace {
@@ -84,7 +83,6 @@ bool AudioEngine::stop(foundation::NSErrorPtr* error) {
 }
 
 void AudioEngine::setOutput(std::shared_ptr<AudioNode> node) {
-  ensureHousekeeping();
   collectRetired();
   foundation::NSErrorPtr error;
   if (!AudioSettings::updateSessionFromSettings(&error)) return;
@@ -93,10 +91,10 @@ void AudioEngine::setOutput(std::shared_ptr<AudioNode> node) {
   mixer_ = mixer;
   renderer_.publish(std::move(mixer));
   if (!installedOn_) renderer_.collect(true);
+  armCollection();
 }
 
 bool AudioEngine::start(foundation::NSErrorPtr* error) {
-  ensureHousekeeping();
   collectRetired();
   if (failStart_) return fail(engineError(2, "The audio engine could not be started"), error);
   foundation::NSErrorPtr failure;
@@ -128,7 +126,10 @@ void AudioEngine::followOutputDevice() {
   running_.store(true);
 }
 
-void AudioEngine::collectRetired() { renderer_.collect(installedOn_ == nullptr); }
+void AudioEngine::collectRetired() {
+  renderer_.collect(installedOn_ == nullptr);
+  armCollection();
+}
 
 void AudioEngine::resetForTesting() {
   uninstall();
@@ -142,7 +143,6 @@ void AudioEngine::resetForTesting() {
 }
 
 void AudioEngine::attachPlayer(const std::shared_ptr<AudioPlayer>& player) {
-  ensureHousekeeping();
   std::lock_guard lock(playersMutex_);
   std::erase_if(players_, [](const std::weak_ptr<AudioPlayer>& p) { return p.expired(); });
   players_.push_back(player);
@@ -163,28 +163,19 @@ void AudioEngine::deliverCompletions() {
   }
 }
 
-void AudioEngine::ensureHousekeeping() {
-  std::call_once(housekeepingStarted_, [this] {
-    housekeeping_ = std::thread([this] { housekeep(); });
-    housekeeping_.detach();
-  });
-}
-
-void AudioEngine::housekeep() {
-  // Never touches a node: it only notices flags and hands the work to the main loop, so every
-  // handler runs and every replaced node is freed on the main thread.
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (events_.takeCompletion()) {
-      foundation::dispatchMain([this] { deliverCompletions(); });
-    }
-    if (renderer_.retiredCount() > 0 && !collectPosted_.exchange(true)) {
-      foundation::dispatchMain([this] {
-        collectPosted_.store(false);
-        collectRetired();
-      });
-    }
-  }
+void AudioEngine::armCollection() {
+  if (collectionTimer_ || renderer_.retiredCount() == 0) return;
+  // A block lasts milliseconds: by the next turn of this timeout the replaced graph is free.
+  collectionTimer_ = g_timeout_add(
+      20,
+      [](gpointer context) -> gboolean {
+        auto* self = static_cast<AudioEngine*>(context);
+        self->renderer_.collect(self->installedOn_ == nullptr);
+        if (self->renderer_.retiredCount() > 0) return G_SOURCE_CONTINUE;
+        self->collectionTimer_ = 0;
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 }  // namespace audio

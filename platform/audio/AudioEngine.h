@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "AVAudioEngine.h"
@@ -60,7 +59,7 @@ class AudioEngine {
   /// Replaced graphs not yet freed.
   std::size_t retiredGraphCount() const { return renderer_.retiredCount(); }
   /// Frees the replaced graphs no block can still be using; done by every call above as well,
-  /// and posted to the main loop while some wait. Main thread.
+  /// and by a main-loop timeout armed only while some wait. Main thread.
   void collectRetired();
 
   /// Makes stop() fail as the engine would if it could not stop.
@@ -82,8 +81,8 @@ class AudioEngine {
   void installOn(OutputBackend* device);
   /// The session replaced its device: a running engine goes on rendering on the new one.
   void followOutputDevice();
-  void ensureHousekeeping();
-  void housekeep();
+  /// While replaced graphs wait, a main-loop timeout collects them; none runs otherwise.
+  void armCollection();
   /// What nodes are prepared for on `device` (or the settings before there is one).
   RenderContext renderContext(OutputBackend* device);
 
@@ -97,10 +96,10 @@ class AudioEngine {
 
   std::mutex playersMutex_;
   std::vector<std::weak_ptr<AudioPlayer>> players_;
-  EngineEvents events_;
-  std::atomic<bool> collectPosted_{false};
-  std::once_flag housekeepingStarted_;
-  std::thread housekeeping_;
+  EngineEvents events_{[this] {
+    if (events_.takeCompletion()) deliverCompletions();
+  }};
+  unsigned collectionTimer_ = 0;
 };
 
 }  // namespace audio
