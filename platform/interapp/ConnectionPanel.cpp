@@ -46,6 +46,9 @@ ConnectionPanel::ConnectionPanel(ConnectionPanelPosition edge)
   tab_.add_css_class("connection-tab");
   tab_.set_tooltip_text("Inter-app audio connections");
   tab_.signal_clicked().connect([this] { setExpanded(!isExpanded()); });
+  // Screen readers name the panel and its tab in words, not by the letters stacked on the tab.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Inter-app audio connections", -1);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(tab_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Inter-app audio", -1);
   details_.add_css_class("connection-details");
   heading_.add_css_class("dim-label");
   heading_.set_xalign(0.0f);
@@ -56,7 +59,7 @@ ConnectionPanel::ConnectionPanel(ConnectionPanelPosition edge)
   details_.append(list_);
   details_.set_size_request(170, -1);
   revealer_.set_child(details_);
-  revealer_.set_reveal_child(false);
+  setExpanded(false);
   append(tab_);
   append(revealer_);
   setEdge(edge);
@@ -83,7 +86,10 @@ void ConnectionPanel::setEdge(ConnectionPanelPosition edge) {
   tab_.set_label(vertical ? "I\nA\nA" : "Inter-app audio");
 }
 
-void ConnectionPanel::setExpanded(bool expanded) { revealer_.set_reveal_child(expanded); }
+void ConnectionPanel::setExpanded(bool expanded) {
+  revealer_.set_reveal_child(expanded);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(tab_.gobj()), GTK_ACCESSIBLE_STATE_EXPANDED, expanded, -1);
+}
 
 void ConnectionPanel::update(const std::string& portName, const std::vector<std::string>& connections) {
   name_.set_text(portName.empty() ? "No sender port" : portName);

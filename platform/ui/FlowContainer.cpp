@@ -4,7 +4,29 @@
 
 namespace ui {
 
+namespace {
+
+/// GTK's focus chain reaching the container: it stops at the one focusable child, which takes the
+/// focus itself even when it has children of its own (GTK would only look inside it); once the
+/// focus is inside, the chain moves on past the container.
+gboolean focusStop(GtkWidget* widget, GtkDirectionType) {
+  GtkRoot* root = gtk_widget_get_root(widget);
+  if (!root) return FALSE;
+  // The root's focus, not the focus-child links, which may outlast the focus.
+  if (GtkWidget* focus = gtk_root_get_focus(root); focus && gtk_widget_is_ancestor(focus, widget)) return FALSE;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (!gtk_widget_get_focusable(child) || !gtk_widget_is_sensitive(child) || !gtk_widget_get_visible(child)) continue;
+    gtk_root_set_focus(root, child);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
 FlowContainer::FlowContainer() : Glib::ObjectBase("VantrelFlowContainer") {
+  // The class is this container's own GType, so its focus handling can be its own.
+  GTK_WIDGET_GET_CLASS(gobj())->focus = focusStop;
   set_hexpand(true);
   set_vexpand(true);
   set_overflow(Gtk::Overflow::HIDDEN);

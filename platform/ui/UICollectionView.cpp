@@ -3,9 +3,11 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/viewport.h>
 #include <gtkmm/widget.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "FlowContainer.h"
@@ -35,7 +37,21 @@ UICollectionView::UICollectionView(std::shared_ptr<UICollectionViewFlowLayout> l
   scrolled->set_hexpand(true);
   scrolled->set_vexpand(true);
   scrolled->set_child(*container_);
+  // The scrolled window puts the container in a viewport, which brings a cell reached with the
+  // keyboard into view.
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scrolled->get_child())) viewport->set_scroll_to_focus(true);
+  // The scrolled window itself is no stop of the focus chain: Tab goes straight to a cell.
+  scrolled->set_focusable(false);
   scrollSettingsChanged();
+  GtkEventController* keys = gtk_event_controller_key_new();
+  keyHandler_ = g_signal_connect(keys, "key-pressed",
+                                 G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
+                                                gpointer self) -> gboolean {
+                                   return static_cast<UICollectionView*>(self)->keyPressed(keyval, state);
+                                 }),
+                                 this);
+  keyController_ = keys;
+  gtk_widget_add_controller(GTK_WIDGET(container_->gobj()), keys);
   container_->setCallbacks([this](int width) { return flowForWidth(width).contentHeight; },
                            [this](int width) {
                              std::vector<FlowContainer::Placement> placements;
@@ -57,6 +73,7 @@ UICollectionView::UICollectionView(std::shared_ptr<UICollectionViewFlowLayout> l
 UICollectionView::~UICollectionView() {
   std::erase(liveViews(), this);
   if (updateSource_) g_source_remove(updateSource_);
+  g_signal_handler_disconnect(keyController_, keyHandler_);
   container_->setCallbacks({}, {}, {});
 }
 
@@ -157,10 +174,12 @@ void UICollectionView::reloadNow() {
   for (const auto& cell : previous) {
     if (std::find(cells_.begin(), cells_.end(), cell) == cells_.end()) container_->removeChild(*cell->widget());
   }
-  for (const auto& cell : cells_) {
-    container_->addChild(*cell->widget());
-    armClicks(*cell);
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    container_->addChild(*cells_[i]->widget());
+    armClicks(*cells_[i]);
+    cells_[i]->setAccessibilityItem(indexPathForFlat(i).item);
   }
+  setFocusStop(cells_.empty() ? 0 : std::min(focusStop_, cells_.size() - 1));
   reloading_ = false;
   needsSizes_ = true;
 }
@@ -280,13 +299,105 @@ void UICollectionView::armClicks(UICollectionViewCell& cell) {
   click->signal_released().connect([weak, widget](int, double x, double y) {
     const auto self = std::static_pointer_cast<UICollectionView>(weak.lock());
     if (!self || !widget->contains(x, y)) return;
-    for (std::size_t i = 0; i < self->cells_.size(); ++i) {
-      if (self->cells_[i]->widget() != widget) continue;
-      self->sendDidSelectItemAtIndexPath(self->indexPathForFlat(i));
-      return;
-    }
+    if (const NSInteger flat = self->flatIndexOfWidget(widget); flat >= 0) self->selectFlat(flat);
   });
   widget->add_controller(click);
+}
+
+NSInteger UICollectionView::flatIndexOfWidget(const Gtk::Widget* widget) const {
+  if (!widget) return -1;
+  for (std::size_t i = 0; i < cells_.size(); ++i)
+    if (cells_[i]->widget() == widget) return static_cast<NSInteger>(i);
+  return -1;
+}
+
+void UICollectionView::selectFlat(std::size_t flat) {
+  setFocusStop(flat);
+  sendDidSelectItemAtIndexPath(indexPathForFlat(flat));
+}
+
+void UICollectionView::setFocusStop(std::size_t flat) {
+  focusStop_ = flat;
+  // One cell at a time takes part in the focus chain, so Tab enters the grid and leaves it in
+  // one step; the arrow keys move that stop from cell to cell.
+  for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i]->widget()->set_focusable(i == flat);
+}
+
+bool UICollectionView::keyPressed(unsigned keyval, unsigned state) {
+  if (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SHIFT_MASK | GDK_SUPER_MASK)) return false;
+  const NSInteger flat = flatIndexOfWidget(Glib::wrap(gtk_widget_get_focus_child(GTK_WIDGET(container_->gobj()))));
+  if (flat < 0) return false;
+  switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      selectFlat(static_cast<std::size_t>(flat));
+      return true;
+    default:
+      break;
+  }
+  const bool arrow = keyval == GDK_KEY_Left || keyval == GDK_KEY_Right || keyval == GDK_KEY_Up || keyval == GDK_KEY_Down ||
+                     keyval == GDK_KEY_KP_Left || keyval == GDK_KEY_KP_Right || keyval == GDK_KEY_KP_Up ||
+                     keyval == GDK_KEY_KP_Down;
+  if (!arrow) return false;
+  // At an edge of the grid the arrow keeps the focus where it is (Tab leaves the grid).
+  const NSInteger next = neighbourOf(static_cast<std::size_t>(flat), keyval);
+  if (next < 0) return true;
+  setFocusStop(static_cast<std::size_t>(next));
+  // A cell with children of its own would hand grab_focus on to them: the root is told directly.
+  GtkWidget* cell = cells_[next]->widget()->gobj();
+  if (GtkRoot* root = gtk_widget_get_root(cell)) gtk_root_set_focus(root, cell);
+  return true;
+}
+
+NSInteger UICollectionView::neighbourOf(std::size_t flat, unsigned keyval) {
+  const auto& frames = flowForWidth(layoutWidth()).frames;
+  const std::size_t count = std::min(frames.size(), cells_.size());
+  if (flat >= count) return -1;
+  bool down = false;
+  switch (keyval) {
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return flat > 0 ? static_cast<NSInteger>(flat - 1) : -1;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return flat + 1 < count ? static_cast<NSInteger>(flat + 1) : -1;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      down = true;
+      break;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      break;
+    default:
+      return -1;
+  }
+  // Up and down go to the nearest row wholly above or below, to the cell closest in x.
+  const CGRect& from = frames[flat];
+  const auto distanceToRow = [&](const CGRect& f) {
+    return down ? f.origin.y - (from.origin.y + from.size.height) : from.origin.y - (f.origin.y + f.size.height);
+  };
+  double nearestRow = -1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double distance = distanceToRow(frames[i]);
+    if (distance >= 0 && (nearestRow < 0 || distance < nearestRow)) nearestRow = distance;
+  }
+  if (nearestRow < 0) return -1;
+  const double centre = from.origin.x + from.size.width / 2;
+  NSInteger best = -1;
+  double bestOffset = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const CGRect& f = frames[i];
+    if (std::abs(distanceToRow(f) - nearestRow) > 0.5) continue;
+    const double offset = std::abs(f.origin.x + f.size.width / 2 - centre);
+    if (best < 0 || offset < bestOffset) {
+      best = static_cast<NSInteger>(i);
+      bestOffset = offset;
+    }
+  }
+  return best;
 }
 
 }  // namespace ui

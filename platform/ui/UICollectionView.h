@@ -12,6 +12,8 @@
 #include "UICollectionViewProtocols.h"
 #include "UIScrollView.h"
 
+typedef struct _GtkEventController GtkEventController;
+
 namespace ui {
 
 class FlowContainer;
@@ -61,6 +63,9 @@ class UICollectionView : public UIScrollView {
   CGRect frameForItemAtIndexPath(const NSIndexPath& indexPath);
   /// Tells the delegate the item was selected, as a click on its cell does.
   void sendDidSelectItemAtIndexPath(const NSIndexPath& indexPath);
+  /// The item whose cell is the grid's stop in the keyboard focus chain (the first at the start,
+  /// then the one last reached with the arrow keys, a click, Enter or Space).
+  NSIndexPath focusedItemIndexPath() const { return indexPathForFlat(focusStop_); }
 
   /// Every grid that exists now (main thread only; the layout probe walks them).
   static std::vector<UICollectionView*>& liveViews();
@@ -85,6 +90,16 @@ class UICollectionView : public UIScrollView {
   NSIndexPath indexPathForFlat(std::size_t flat) const;
   /// Arms the cell's widget so a click on it selects its item.
   void armClicks(UICollectionViewCell& cell);
+  /// The position of the cell with the widget among the cells shown, or -1.
+  NSInteger flatIndexOfWidget(const Gtk::Widget* widget) const;
+  /// Selects the item at the position, the one way both a click and a key take.
+  void selectFlat(std::size_t flat);
+  /// Keys on a focused cell: arrows move by the layout, Enter and Space select; true when used.
+  bool keyPressed(unsigned keyval, unsigned state);
+  /// The position the arrow key leads to from `flat` (left, right, up, down), or -1 at an edge.
+  NSInteger neighbourOf(std::size_t flat, unsigned keyval);
+  /// Makes the cell at the position the one cell the focus chain stops at.
+  void setFocusStop(std::size_t flat);
 
   std::shared_ptr<UICollectionViewFlowLayout> layout_;
   FlowContainer* container_;
@@ -102,6 +117,9 @@ class UICollectionView : public UIScrollView {
   bool needsSizes_ = false;
   bool reloading_ = false;
   unsigned updateSource_ = 0;
+  std::size_t focusStop_ = 0;
+  unsigned long keyHandler_ = 0;
+  GtkEventController* keyController_ = nullptr;
 };
 
 }  // namespace ui

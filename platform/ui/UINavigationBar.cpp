@@ -19,6 +19,7 @@ UINavigationBar::UINavigationBar(std::function<void()> back)
   backButton_->set_label("\u2039 Back");
   backButton_->add_css_class("flat");
   backButton_->set_tooltip_text("Back");
+  gtk_accessible_update_property(GTK_ACCESSIBLE(backButton_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Back", -1);
   backButton_->set_visible(false);
   clickedHandler_ = g_signal_connect(backButton_->gobj(), "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                                        auto* self = static_cast<UINavigationBar*>(data);

@@ -75,6 +75,16 @@ bool applyCommonAttributes(UIView& view, const std::map<std::string, std::string
   if (const auto enabled = attributes.find("userInteractionEnabled"); enabled != attributes.end()) {
     view.setUserInteractionEnabled(enabled->second != "false");
   }
+  if (const auto label = attributes.find("accessibilityLabel"); label != attributes.end())
+    view.setAccessibilityLabel(label->second);
+  if (const auto pressed = attributes.find("accessibilityPressedPicture"); pressed != attributes.end()) {
+    auto* cell = dynamic_cast<UICollectionViewCell*>(&view);
+    if (!cell) {
+      *message = "only a UICollectionViewCell takes accessibilityPressedPicture";
+      return false;
+    }
+    cell->setAccessibilityPressedPicture(pressed->second);
+  }
   return true;
 }
 

@@ -99,6 +99,16 @@ CGRect UIView::bounds() const {
   return {{0, 0}, {static_cast<CGFloat>(widget_->get_width()), static_cast<CGFloat>(widget_->get_height())}};
 }
 
+void UIView::setAccessibilityLabel(const std::string& label) {
+  accessibilityLabel_ = label;
+  auto* accessible = GTK_ACCESSIBLE(widget_->gobj());
+  if (label.empty()) {
+    gtk_accessible_reset_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL);
+  } else {
+    gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+  }
+}
+
 void UIView::applyStyle() {
   std::ostringstream css;
   const CGFloat radius = layer_ ? layer_->cornerRadius() : 0;

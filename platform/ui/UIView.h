@@ -73,6 +73,10 @@ class UIView : public foundation::NSObject {
   std::shared_ptr<CALayer> layer();
   /// The view's allocated rectangle, origin 0,0 (zero before it is laid out).
   CGRect bounds() const;
+  /// The name screen readers give the view (empty when none was set).
+  const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+  /// Names the view for screen readers (GTK's accessible label); empty takes the name away.
+  virtual void setAccessibilityLabel(const std::string& label);
 
   /// The CSS the view gives its own widget (corner radius, background); empty when none.
   const std::string& styleCss() const { return styleCss_; }
@@ -95,6 +99,7 @@ class UIView : public foundation::NSObject {
   std::weak_ptr<UIView> superview_;
   std::shared_ptr<Gtk::CssProvider> styleProvider_;
   std::string styleCss_;
+  std::string accessibilityLabel_;
 };
 
 }  // namespace ui

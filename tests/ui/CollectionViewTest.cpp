@@ -1,5 +1,6 @@
 // The collection view in a shown window: cells from a prototype and their reuse, sizes asked of
-// the flow-layout delegate, rows of the flow layout, visible cells, and a real pointer click.
+// the flow-layout delegate, rows of the flow layout, visible cells, what screen readers are told
+// of the cells, and a real pointer click (clicks and keys together are in InputTest.cpp).
 #include <gdkmm/display.h>
 #include <gdkmm/memorytexture.h>
 #include <glibmm/bytes.h>
@@ -10,89 +11,16 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "GridFixture.h"
 #include "PrivateDisplay.h"
-#include "UiTestSupport.h"
 #include "X11Window.h"
-#include "ui/UICollectionView.h"
 #include "ui/UIImage.h"
-#include "ui/UIImageView.h"
-#include "ui/UIScreen.h"
-#include "ui/UIWindow.h"
 
 using namespace uitest;
 
 namespace {
 
-/// Serves `items` cells from the "cell" prototype, sizes them as a third of the screen less a
-/// little, and records what it is asked and told.
-class GridServer : public ui::UICollectionViewDataSource, public ui::UICollectionViewDelegateFlowLayout {
- public:
-  foundation::NSInteger collectionViewNumberOfItemsInSection(ui::UICollectionView&, foundation::NSInteger) override {
-    return items;
-  }
-  std::shared_ptr<ui::UICollectionViewCell> collectionViewCellForItemAtIndexPath(
-      ui::UICollectionView& view, const ui::NSIndexPath& indexPath) override {
-    ++cellRequests;
-    auto cell = view.dequeueReusableCellWithReuseIdentifierForIndexPath("cell", indexPath);
-    if (configure) configure(*cell, indexPath);
-    return cell;
-  }
-  ui::CGSize collectionViewLayoutSizeForItemAtIndexPath(ui::UICollectionView&, ui::UICollectionViewLayout&,
-                                                        const ui::NSIndexPath&) override {
-    ++sizeRequests;
-    const double side = ui::UIScreen::mainScreen()->bounds().size.width / 3.3;
-    return {side, side};
-  }
-  void collectionViewDidSelectItemAtIndexPath(ui::UICollectionView&, const ui::NSIndexPath& indexPath) override {
-    selected.push_back(indexPath.row());
-  }
-
-  foundation::NSInteger items = 33;
-  int cellRequests = 0;
-  int sizeRequests = 0;
-  std::vector<foundation::NSInteger> selected;
-  std::function<void(ui::UICollectionViewCell&, const ui::NSIndexPath&)> configure;
-};
-
-/// A cell whose picture view (tag 1) is two views down.
-std::shared_ptr<ui::UICollectionViewCell> makeCell() {
-  auto cell = std::make_shared<ui::UICollectionViewCell>();
-  auto inner = std::make_shared<ui::UIView>();
-  cell->addSubview(inner);
-  auto picture = std::make_shared<ui::UIImageView>();
-  picture->setTag(1);
-  inner->addSubview(picture);
-  return cell;
-}
-
-class CollectionView : public testing::Test {
- protected:
-  void SetUp() override {
-    UITEST_REQUIRE_DISPLAY();
-    screen_ = std::make_shared<ui::UIViewController>(std::nullopt, nullptr);
-    grid_ = ui::UICollectionView::create();
-    grid_->registerCellFactory("cell", makeCell);
-    screen_->view()->addSubview(grid_);
-    server_ = std::make_shared<GridServer>();
-    grid_->setDelegate(server_);
-    grid_->setDataSource(server_);
-    window_ = std::make_shared<ui::UIWindow>();
-    window_->setRootViewController(screen_);
-  }
-  void TearDown() override { ui::UIApplication::sharedApplication()->setKeyWindow(nullptr); }
-
-  /// Shows the window and waits until the grid has its full width.
-  void show() {
-    window_->makeKeyAndVisible();
-    ASSERT_TRUE(turnUntil([&] { return grid_->widget()->get_width() > 0 && grid_->visibleCells().size() > 0; }));
-    turnFor(std::chrono::milliseconds(100));
-  }
-
-  std::shared_ptr<ui::UIViewController> screen_;
-  std::shared_ptr<ui::UICollectionView> grid_;
-  std::shared_ptr<GridServer> server_;
-  std::shared_ptr<ui::UIWindow> window_;
-};
+class CollectionView : public GridWindow {};
 
 }  // namespace
 
@@ -283,3 +211,47 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
       return name;
     });
+
+// What a screen reader is told of each cell, read back through GTK's accessibility API: a button
+// named after its item, pressed while its picture view shows the item's marking picture.
+TEST_F(CollectionView, CellsAreNamedButtonsPressedWhileTheyShowTheirMarkingPicture) {
+  TemporaryBundle bundle;
+  const auto pixels = Glib::Bytes::create(std::string(4 * 4 * 4, '\x7f').data(), 4 * 4 * 4);
+  const auto texture = Gdk::MemoryTexture::create(4, 4, Gdk::MemoryTexture::Format::R8G8B8A8, pixels, 16);
+  for (const char* name : {"plain", "mark7", "mark8"}) texture->save_to_png((bundle.path() / (std::string(name) + ".png")).string());
+  grid_->registerCellFactory("cell", [] {
+    auto cell = makeCell();
+    cell->setAccessibilityLabel("Item {item} of {item}");
+    cell->setAccessibilityPressedPicture("mark{item}");
+    return cell;
+  });
+  long marked = 7;
+  server_->configure = [&](ui::UICollectionViewCell& cell, const ui::NSIndexPath& indexPath) {
+    const auto picture = std::dynamic_pointer_cast<ui::UIImageView>(cell.viewWithTag(1));
+    // Item 8 shows item 7's marking picture: a picture marks only its own item.
+    const bool marks = indexPath.item == marked || (marked == 7 && indexPath.item == 8);
+    picture->setImage(ui::UIImage::imageNamed(marks ? "mark7" : "plain"));
+  };
+  grid_->reloadData();
+  const auto check = [&](long item, const char* label, bool pressed) {
+    SCOPED_TRACE(item);
+    auto* accessible = GTK_ACCESSIBLE(grid_->cellForItemAtIndexPath({0, item})->widget()->gobj());
+    EXPECT_EQ(gtk_accessible_get_accessible_role(accessible), GTK_ACCESSIBLE_ROLE_BUTTON);
+    char* fault = gtk_test_accessible_check_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, label);
+    EXPECT_EQ(fault, nullptr) << fault;
+    g_free(fault);
+    fault = gtk_test_accessible_check_state(accessible, GTK_ACCESSIBLE_STATE_PRESSED,
+                                            pressed ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE);
+    EXPECT_EQ(fault, nullptr) << fault;
+    g_free(fault);
+  };
+  check(0, "Item 0 of 0", false);
+  check(7, "Item 7 of 7", true);
+  check(8, "Item 8 of 8", false);
+  check(32, "Item 32 of 32", false);
+
+  // The state follows the pictures at the next reload, on the same reused cells.
+  marked = -1;
+  grid_->reloadData();
+  check(7, "Item 7 of 7", false);
+}
