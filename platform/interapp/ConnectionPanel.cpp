@@ -46,9 +46,8 @@ ConnectionPanel::ConnectionPanel(ConnectionPanelPosition edge)
   tab_.add_css_class("connection-tab");
   tab_.set_tooltip_text("Inter-app audio connections");
   tab_.signal_clicked().connect([this] { setExpanded(!isExpanded()); });
-  // Screen readers name the panel and its tab in words, not by the letters stacked on the tab.
+  // Screen readers name the panel in words (the tab's name is set with its label, below).
   gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Inter-app audio connections", -1);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(tab_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Inter-app audio", -1);
   details_.add_css_class("connection-details");
   heading_.add_css_class("dim-label");
   heading_.set_xalign(0.0f);
@@ -84,6 +83,8 @@ void ConnectionPanel::setEdge(ConnectionPanelPosition edge) {
                 : edge == Position::Bottom ? "edge-bottom"
                                            : "edge-top");
   tab_.set_label(vertical ? "I\nA\nA" : "Inter-app audio");
+  // The button names itself after its label: screen readers hear words, not the stacked letters.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(tab_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Inter-app audio", -1);
 }
 
 void ConnectionPanel::setExpanded(bool expanded) {

@@ -1,5 +1,7 @@
 #include "UINavigationController.h"
 
+#include <gtkmm/button.h>
+#include <gtkmm/root.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/widget.h>
 
@@ -68,9 +70,15 @@ void UINavigationController::pushViewControllerAnimated(std::shared_ptr<UIViewCo
   stack_.push_back(controller);
   if (!isViewLoaded()) return;
   controller->view();
+  Gtk::Widget* focus = nullptr;
+  if (auto* root = view()->widget()->get_root()) focus = root->get_focus();
+  const bool focusInPrevious = focus && previous && previous->isViewLoaded() && focus->is_ancestor(*previous->view()->widget());
   if (onScreen_ && previous) previous->viewWillDisappear(animated);
   if (onScreen_) controller->viewWillAppear(animated);
   showTop(animated);
+  // The keyboard's focus leaves with the screen that had it: it goes to the back control, so a
+  // keyboard user can always return (a web page keeps Tab for its own links).
+  if (focusInPrevious && bar_ && bar_->backButton()->is_drawable()) bar_->backButton()->grab_focus();
   if (onScreen_ && previous) previous->viewDidDisappear(animated);
   if (onScreen_) controller->viewDidAppear(animated);
 }

@@ -18,6 +18,7 @@ Gtk::Scale* newScale() {
 
 UISlider::UISlider(Gtk::Scale* scale) : UIControl(scale ? scale : newScale()), scale_(static_cast<Gtk::Scale*>(widget())) {
   scale_->set_draw_value(false);
+  if (scale_->get_adjustment()->get_step_increment() <= 0) setRange(minimumValue(), maximumValue());
   valueChangedHandler_ = g_signal_connect(scale_->gobj(), "value-changed", G_CALLBACK(+[](GtkRange*, gpointer data) {
                                             auto* self = static_cast<UISlider*>(data);
                                             if (!self->settingValue_)
@@ -41,14 +42,19 @@ float UISlider::minimumValue() const { return static_cast<float>(scale_->get_adj
 float UISlider::maximumValue() const { return static_cast<float>(scale_->get_adjustment()->get_upper()); }
 
 void UISlider::setMinimumValue(float minimum) {
-  settingValue_ = true;
-  scale_->set_range(minimum, std::max<double>(minimum, scale_->get_adjustment()->get_upper()));
-  settingValue_ = false;
+  setRange(minimum, std::max<float>(minimum, maximumValue()));
 }
 
 void UISlider::setMaximumValue(float maximum) {
+  setRange(std::min<float>(maximum, minimumValue()), maximum);
+}
+
+void UISlider::setRange(float minimum, float maximum) {
   settingValue_ = true;
-  scale_->set_range(std::min<double>(maximum, scale_->get_adjustment()->get_lower()), maximum);
+  scale_->set_range(minimum, maximum);
+  // A scale from a builder file has no increments: without them the keys would not move it.
+  const double span = double(maximum) - double(minimum);
+  scale_->set_increments(span / 10, span / 4);
   settingValue_ = false;
 }
 

@@ -21,6 +21,8 @@ class UISlider : public UIControl {
   float maximumValue() const;
   void setMinimumValue(float minimum);
   void setMaximumValue(float maximum);
+  /// Sets both ends; the arrow keys then move a tenth of the range, Page Up and Down a quarter.
+  void setRange(float minimum, float maximum);
 
  private:
   Gtk::Scale* scale_;

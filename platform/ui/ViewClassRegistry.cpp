@@ -49,7 +49,7 @@ std::map<std::string, UIViewFactory> builtInClasses() {
          const double minimum = declared.number("minimumValue", 0.0);
          const double maximum = declared.number("maximumValue", 1.0);
          if (!(maximum > minimum)) return nullptr;
-         scale->set_range(minimum, maximum);
+         slider->setRange(static_cast<float>(minimum), static_cast<float>(maximum));
          slider->setValue(static_cast<float>(declared.number("value", minimum)));
          return slider;
        }},
