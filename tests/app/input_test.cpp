@@ -155,7 +155,9 @@ TEST_F(MainScreenInput, TabReachesEveryControlInOrderAndTheKeysWorkThem) {
   EXPECT_EQ(screenStops, (std::vector<Gtk::Widget*>{cell(0), screen_->tempoSlider()->widget(),
                                                     screen_->volumeSlider()->widget(), stopButton(),
                                                     screen_->webBtn()->widget()}));
-  if (withPanel) ASSERT_TRUE(dynamic_cast<Gtk::Button*>(tab)) << "Tab never reached the panel's tab";
+  if (withPanel) {
+    ASSERT_TRUE(dynamic_cast<Gtk::Button*>(tab)) << "Tab never reached the panel's tab";
+  }
 
   // The tempo slider moves with the arrow keys and sends its action as a drag does.
   screen_->collectionViewDidSelectItemAtIndexPath(*screen_->collectionView(), ui::NSIndexPath::indexPathForItemInSection(4, 0));
