@@ -50,7 +50,8 @@ UICollectionView::UICollectionView(std::shared_ptr<UICollectionViewFlowLayout> l
                                    return static_cast<UICollectionView*>(self)->keyPressed(keyval, state);
                                  }),
                                  this);
-  keyController_ = keys;
+  // The view holds its own reference, so the handler is disconnected from a live controller.
+  keyController_ = GTK_EVENT_CONTROLLER(g_object_ref(keys));
   gtk_widget_add_controller(GTK_WIDGET(container_->gobj()), keys);
   container_->setCallbacks([this](int width) { return flowForWidth(width).contentHeight; },
                            [this](int width) {
@@ -74,6 +75,7 @@ UICollectionView::~UICollectionView() {
   std::erase(liveViews(), this);
   if (updateSource_) g_source_remove(updateSource_);
   g_signal_handler_disconnect(keyController_, keyHandler_);
+  g_object_unref(keyController_);
   container_->setCallbacks({}, {}, {});
 }
 
