@@ -43,8 +43,7 @@ class WebViewController : public ui::UIViewController, public web::WKNavigationD
   /// A navigation failed after its content began: the indicator goes off.
   void webViewDidFailNavigationWithError(web::WKWebView& webView, std::shared_ptr<web::WKNavigation> navigation,
                                          foundation::NSErrorPtr error) override;
-  /// A load failed before any content arrived: the indicator goes off; the web view shows its
-  /// own error page.
+  /// A load failed before any content arrived: the indicator goes off; the web view stays empty.
   void webViewDidFailProvisionalNavigationWithError(web::WKWebView& webView,
                                                     std::shared_ptr<web::WKNavigation> navigation,
                                                     foundation::NSErrorPtr error) override;

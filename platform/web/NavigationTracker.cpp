@@ -11,25 +11,10 @@ std::optional<NavigationEnd> NavigationTracker::requestStarted(std::shared_ptr<W
   std::optional<NavigationEnd> end;
   if (requested_) end = NavigationEnd{NavigationEnd::Kind::FailedProvisional, requested_, cancelledError()};
   requested_ = std::move(navigation);
-  // A new load also replaces the error page of an earlier failure.
-  errorPage_ = ErrorPage::None;
   return end;
 }
 
-std::optional<NavigationEnd> NavigationTracker::loadChanged(LoadEvent event, const std::string& uri) {
-  // A start under another address than the failed one is a new navigation: the error page
-  // did not come after all.
-  if (errorPage_ == ErrorPage::Expected && event == LoadEvent::Started && uri != errorPageUri_)
-    errorPage_ = ErrorPage::None;
-  if (errorPage_ == ErrorPage::Expected) {
-    // Until the error page starts, events are the failed navigation's own (its finish).
-    if (event == LoadEvent::Started) errorPage_ = ErrorPage::Loading;
-    return std::nullopt;
-  }
-  if (errorPage_ == ErrorPage::Loading) {
-    if (event == LoadEvent::Finished) errorPage_ = ErrorPage::None;
-    return std::nullopt;
-  }
+std::optional<NavigationEnd> NavigationTracker::loadChanged(LoadEvent event) {
   switch (event) {
     case LoadEvent::Started: {
       std::optional<NavigationEnd> end;
@@ -59,26 +44,16 @@ std::optional<NavigationEnd> NavigationTracker::loadChanged(LoadEvent event, con
   return std::nullopt;
 }
 
-std::optional<NavigationEnd> NavigationTracker::loadFailed(LoadEvent event, const std::string& failingUri,
-                                                           foundation::NSErrorPtr error, bool errorPageFollows) {
-  if (errorPage_ != ErrorPage::None) {
-    // The error page itself failed; its navigation's failure was reported already.
-    errorPage_ = ErrorPage::None;
-    return std::nullopt;
-  }
+std::optional<NavigationEnd> NavigationTracker::loadFailed(LoadEvent event, foundation::NSErrorPtr error) {
   std::shared_ptr<WKNavigation> navigation = current_ ? std::move(current_) : std::move(requested_);
   current_.reset();
   if (!navigation) navigation = std::make_shared<WKNavigation>();
   const bool contentArrived = committed_ && event != LoadEvent::Started && event != LoadEvent::Redirected;
   committed_ = false;
-  if (errorPageFollows) {
-    errorPage_ = ErrorPage::Expected;
-    errorPageUri_ = failingUri;
-  }
   return NavigationEnd{contentArrived ? NavigationEnd::Kind::Failed : NavigationEnd::Kind::FailedProvisional,
                        std::move(navigation), std::move(error)};
 }
 
-bool NavigationTracker::isLoading() const { return requested_ || current_ || errorPage_ != ErrorPage::None; }
+bool NavigationTracker::isLoading() const { return requested_ || current_; }
 
 }  // namespace web

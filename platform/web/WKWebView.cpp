@@ -22,14 +22,6 @@ LoadEvent toLoadEvent(int event) {
   return LoadEvent::Finished;
 }
 
-/// Whether the engine's own handling of this failure loads an error page: it does for every
-/// failure except a cancelled load, a load turned into a download and a media load the engine plays itself.
-bool engineShowsErrorPage(const GError* error) {
-  return !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
-         !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
-         !g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD);
-}
-
 foundation::NSErrorPtr toNSError(const GError* error, const char* failingUri) {
   foundation::Dictionary info;
   if (failingUri) info["NSErrorFailingURLStringKey"] = std::string(failingUri);
@@ -69,7 +61,6 @@ void WKWebView::setNavigationDelegate(std::weak_ptr<WKNavigationDelegate> delega
 std::shared_ptr<WKNavigation> WKWebView::loadRequest(const foundation::NSURLRequest& request) {
   if (!request.URL()) return nullptr;
   auto navigation = std::make_shared<WKNavigation>();
-  ++requestsMade_;
   deliver(tracker_.requestStarted(navigation));
   webkit_web_view_load_uri(view_, request.URL()->absoluteString().c_str());
   return navigation;
@@ -94,24 +85,20 @@ void WKWebView::deliver(const std::optional<NavigationEnd>& end) {
   }
 }
 
-void WKWebView::onLoadChanged(WebKitWebView* view, int event, void* self) {
+void WKWebView::onLoadChanged(WebKitWebView*, int event, void* self) {
   auto* webView = static_cast<WKWebView*>(self);
   // The delegate may let go of this view while it is being told; keep it until the handler returns.
   const auto keep = webView->weak_from_this().lock();
-  webView->deliver(webView->tracker_.loadChanged(toLoadEvent(event), currentUri(view)));
+  webView->deliver(webView->tracker_.loadChanged(toLoadEvent(event)));
 }
 
 int WKWebView::onLoadFailed(WebKitWebView*, int event, char* failingUri, void* error, void* self) {
   auto* webView = static_cast<WKWebView*>(self);
   const auto keep = webView->weak_from_this().lock();
-  const auto* gerror = static_cast<const GError*>(error);
-  const unsigned long requestsBefore = webView->requestsMade_;
-  webView->deliver(webView->tracker_.loadFailed(toLoadEvent(event), failingUri ? failingUri : "",
-                                                toNSError(gerror, failingUri), engineShowsErrorPage(gerror)));
-  // A delegate that asked for another load while hearing of the failure gets that load: the
-  // engine's error page, which would replace it, is skipped. Otherwise the engine goes on to
-  // show its error page.
-  return webView->requestsMade_ != requestsBefore ? TRUE : FALSE;
+  webView->deliver(webView->tracker_.loadFailed(toLoadEvent(event), toNSError(static_cast<const GError*>(error), failingUri)));
+  // The failure is handled: the engine's default handling would replace the page with an error
+  // page of its own, and a failed load leaves the view as it was.
+  return TRUE;
 }
 
 }  // namespace web

@@ -1,6 +1,7 @@
 #pragma once
 // A view that shows web pages, backed by a WebKitGTK web view. It reports the end of each
-// navigation of its main frame to a delegate that it holds weakly.
+// navigation of its main frame to a delegate that it holds weakly. A failed load shows no page
+// of the engine's own: the view keeps what it showed (nothing, before any content arrived).
 #include <memory>
 #include <string>
 
@@ -35,7 +36,7 @@ class WKWebView : public ui::UIView {
 
   /// The address of the page shown or being loaded; empty before any load.
   std::string URL() const;
-  /// True from loadRequest until the navigation has ended and any error page has loaded.
+  /// True from loadRequest until the navigation has ended.
   bool isLoading() const { return tracker_.isLoading(); }
   /// The engine's view (platform code and tests only).
   WebKitWebView* webKitView() const { return view_; }
@@ -50,7 +51,6 @@ class WKWebView : public ui::UIView {
   std::shared_ptr<WebScrollView> scrollView_;
   std::weak_ptr<WKNavigationDelegate> delegate_;
   NavigationTracker tracker_;
-  unsigned long requestsMade_ = 0;  // loadRequest calls so far
   unsigned long loadChangedHandler_ = 0;
   unsigned long loadFailedHandler_ = 0;
 };

@@ -1,11 +1,13 @@
-// The web page screen against pages served on 127.0.0.1: the segue, the navigation bar, and the
-// network activity indicator through finished, failed and never-started loads.
+// The web page screen against pages served on 127.0.0.1: the segue, the navigation bar, the
+// network activity indicator through finished, failed and never-started loads, and a failed load
+// that shows no message.
 #include <gtest/gtest.h>
 #include <glib.h>
 
 #include <thread>
 
 #include "LocalHttpServer.h"
+#include "WebTestSupport.h"
 #include "ScreenFixture.h"
 #include "WebViewController.h"
 #include "ui/UINavigationController.h"
@@ -15,16 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// Turns the main loop until the condition holds; false on time-out.
-bool turnUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using webtest::turnUntil;
 
 bool indicatorOn() { return ui::UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible(); }
 
@@ -74,16 +67,27 @@ TEST_F(WebScreen, EveryWayALoadEndsTurnsTheIndicatorOff) {
   struct Case {
     const char* name;
     std::string link;
+    bool nothingArrives;  // the view must then stay empty
   };
   const Case cases[] = {
-      {"the body is cut off", server_->url("/cut")},
-      {"the connection is refused", "http://127.0.0.1:" + std::to_string(webtest::LocalHttpServer::unusedPort()) + "/"},
+      {"the body is cut off", server_->url("/cut"), false},
+      {"the connection is refused", "http://127.0.0.1:" + std::to_string(webtest::LocalHttpServer::unusedPort()) + "/", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    visit(c.link);
+    const auto web = visit(c.link);
+    ASSERT_TRUE(web);
+    webtest::ErrorPageWatch watch(*web->webView());
     EXPECT_TRUE(indicatorOn());
     EXPECT_TRUE(turnUntil([] { return !indicatorOn(); }));
+    // No message: no error page of the web engine's own replaces what the view shows.
+    webtest::turnFor(200ms);
+    EXPECT_EQ(watch.failuresLeftToEngine, 0);
+    const std::string shown = webtest::shownText(*web->webView());
+    EXPECT_EQ(shown.find("Could not connect"), std::string::npos) << shown;
+    if (c.nothingArrives) {
+      EXPECT_EQ(shown, "");
+    }
     screen_->navigationController()->popViewControllerAnimated(false);
   }
 }

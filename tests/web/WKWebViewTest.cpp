@@ -1,5 +1,5 @@
 // The web view against pages served on 127.0.0.1: how each kind of load ends for the delegate,
-// the engine's error page, navigations from inside the page, and the weakly held delegate.
+// no error page of the engine's own, navigations from inside the page, and the weakly held delegate.
 #include <chrono>
 #include <thread>
 
@@ -34,8 +34,9 @@ class LoadEnd : public webtest::WebViewFixture, public ::testing::WithParamInter
 
 }  // namespace
 
-// Each kind of load ends with exactly one callback, for the navigation loadRequest returned; the
-// error page the engine shows after a failure is not reported as anything.
+// Each kind of load ends with exactly one callback, for the navigation loadRequest returned. A
+// failure shows no error page of the engine's own: before content the view stays empty, after
+// content it keeps what arrived.
 TEST_P(LoadEnd, EndsWithOneCallbackOfItsKind) {
   const LoadCase& c = GetParam();
   server->page("/page", kPage);
@@ -46,12 +47,14 @@ TEST_P(LoadEnd, EndsWithOneCallbackOfItsKind) {
     case LoadCase::Target::Truncated: url = server->url("/truncated"); break;
     case LoadCase::Target::Refused: url = "http://127.0.0.1:" + std::to_string(webtest::LocalHttpServer::unusedPort()) + "/"; break;
   }
+  webtest::ErrorPageWatch watch(*webView);
   const auto navigation = load(url);
   ASSERT_TRUE(navigation);
   EXPECT_TRUE(webView->isLoading());
   ASSERT_TRUE(webtest::turnUntil([&] { return !delegate->calls.empty(); })) << "no callback";
-  ASSERT_TRUE(settle()) << "still loading (error page never came?)";
+  ASSERT_TRUE(settle());
   webtest::turnFor(200ms);
+  EXPECT_EQ(watch.failuresLeftToEngine, 0) << "the engine was left to show its error page";
 
   ASSERT_EQ(delegate->calls.size(), 1u);
   const Call& call = delegate->calls[0];
@@ -65,6 +68,13 @@ TEST_P(LoadEnd, EndsWithOneCallbackOfItsKind) {
     EXPECT_FALSE(call.error);
   } else {
     ASSERT_TRUE(call.error);
+    const std::string shown = webtest::shownText(*webView);
+    EXPECT_EQ(shown.find(call.error->localizedDescription()), std::string::npos) << "an error page: " << shown;
+    if (c.expected == Call::Kind::FailedProvisional) {
+      EXPECT_EQ(shown, "") << "nothing arrived, so nothing is shown";
+    } else {
+      EXPECT_EQ(shown.rfind("xxxx", 0), 0u) << "what arrived stays: " << shown;
+    }
     EXPECT_FALSE(call.error->domain().empty());
     EXPECT_FALSE(call.error->localizedDescription().empty());
     const auto failing = call.error->userInfo().find("NSErrorFailingURLStringKey");
@@ -98,7 +108,7 @@ TEST_F(WebView, LinkFollowedInsideThePageEndsAsANavigationOfItsOwn) {
   EXPECT_EQ(second.url, server->url("/second"));
 }
 
-TEST_F(WebView, LoadAskedForWhileHearingOfAFailureIsLoadedInsteadOfTheErrorPage) {
+TEST_F(WebView, LoadAskedForWhileHearingOfAFailureIsLoaded) {
   server->page("/page", kPage);
   std::shared_ptr<web::WKNavigation> retry;
   delegate->onCall = [&](web::WKWebView& view, const Call& call) {

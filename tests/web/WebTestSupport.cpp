@@ -70,6 +70,22 @@ std::string evaluate(web::WKWebView& view, const std::string& script) {
   return result.text;
 }
 
+ErrorPageWatch::ErrorPageWatch(web::WKWebView& view)
+    : view_(std::static_pointer_cast<web::WKWebView>(view.shared_from_this())) {
+  handler_ = g_signal_connect(view.webKitView(), "load-failed",
+                              G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer self) -> gboolean {
+                                ++static_cast<ErrorPageWatch*>(self)->failuresLeftToEngine;
+                                return FALSE;
+                              }),
+                              this);
+}
+
+ErrorPageWatch::~ErrorPageWatch() { g_signal_handler_disconnect(view_->webKitView(), handler_); }
+
+std::string shownText(web::WKWebView& view) {
+  return evaluate(view, "document.body ? document.body.innerText : ''");
+}
+
 void WebViewFixture::SetUpTestSuite() {
   // The engine keeps caches and data under the XDG directories; keep them out of the real home.
   static const std::string root = [] {

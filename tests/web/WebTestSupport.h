@@ -47,6 +47,26 @@ void turnFor(std::chrono::milliseconds duration);
 /// Runs a script in the page and returns its result as a string (empty on error or time-out).
 std::string evaluate(web::WKWebView& view, const std::string& script);
 
+/// Counts the failures a web view leaves to the engine's default handling, which replaces the
+/// page with an error page of the engine's own. Connected after the web view's own handler, it
+/// hears a failure only when that handler lets the engine go on.
+class ErrorPageWatch {
+ public:
+  explicit ErrorPageWatch(web::WKWebView& view);
+  ~ErrorPageWatch();
+  ErrorPageWatch(const ErrorPageWatch&) = delete;
+  ErrorPageWatch& operator=(const ErrorPageWatch&) = delete;
+
+  int failuresLeftToEngine = 0;
+
+ private:
+  std::shared_ptr<web::WKWebView> view_;
+  unsigned long handler_ = 0;
+};
+
+/// The text the page shows (empty when the view shows no page).
+std::string shownText(web::WKWebView& view);
+
 /// A web view in a shown window, a recording delegate and a local server; skips without a display.
 class WebViewFixture : public ::testing::Test {
  protected:
