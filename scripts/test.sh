@@ -33,6 +33,18 @@ done
 export VANTREL_TEST_JACK_SERVER="$server"
 unset JACK_DEFAULT_SERVER
 
+# An X server of the suite's own. Xvfb picks a free display number itself (-displayfd), which
+# xvfb-run -a does not do safely when other runs start at the same time.
+rm -f "$build/xvfb.display"
+Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$build/xvfb.display" 2>"$build/xvfb.log" &
+xvfb_pid=$!
+trap 'kill "$jack_pid" "$bus_pid" "$xvfb_pid" 2>/dev/null; wait "$jack_pid" "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 200); do
+  [ -s "$build/xvfb.display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$build/xvfb.display")"
+unset WAYLAND_DISPLAY
+
 # A run that finds no test fails: a suite that was not built must not pass.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j"${VANTREL_TEST_JOBS:-2}" "$@"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"${VANTREL_TEST_JOBS:-2}" "$@"
