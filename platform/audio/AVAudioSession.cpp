@@ -139,7 +139,12 @@ AVAudioSession::~AVAudioSession() {
 }
 
 bool AVAudioSession::injectedFailure(Operation operation, const char* what, foundation::NSErrorPtr* error) const {
-  if (!failures_[static_cast<std::size_t>(operation)]) return false;
+  const auto index = static_cast<std::size_t>(operation);
+  if (!failures_[index]) return false;
+  if (successesBeforeFailure_[index] > 0) {
+    --successesBeforeFailure_[index];
+    return false;
+  }
   foundation::setError(error, std::make_shared<foundation::NSError>(
                                   kErrorDomain, 560557684,
                                   std::string("the audio session could not ") + what + " (failure set by a test)"));
@@ -236,9 +241,10 @@ void AVAudioSession::useBackendForTesting(std::unique_ptr<OutputBackend> backend
   backendForTesting_ = std::move(backend);
 }
 
-void AVAudioSession::failForTesting(Operation operation, bool fail) {
+void AVAudioSession::failForTesting(Operation operation, bool fail, unsigned succeedFirst) {
   std::lock_guard lock(mutex_);
   failures_[static_cast<std::size_t>(operation)] = fail;
+  successesBeforeFailure_[static_cast<std::size_t>(operation)] = succeedFirst;
 }
 
 }  // namespace audio

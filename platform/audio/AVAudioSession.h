@@ -64,8 +64,9 @@ class AVAudioSession : public foundation::NSObject {
 
   /// Makes the next claim take this device instead of choosing one.
   void useBackendForTesting(std::unique_ptr<OutputBackend> backend);
-  /// Makes the operation fail (or succeed again) with an error.
-  void failForTesting(Operation operation, bool fail);
+  /// Makes the operation fail (or succeed again) with an error, after it has succeeded
+  /// `succeedFirst` more times.
+  void failForTesting(Operation operation, bool fail, unsigned succeedFirst = 0);
 
  private:
   /// True (with the error) when a test made the operation fail.
@@ -92,6 +93,7 @@ class AVAudioSession : public foundation::NSObject {
   std::unique_ptr<OutputBackend> backendForTesting_;
   bool jackLost_ = false;
   std::array<bool, 4> failures_{};
+  mutable std::array<unsigned, 4> successesBeforeFailure_{};
 };
 
 }  // namespace audio

@@ -55,8 +55,10 @@ bool ScreenFixture::resizeTo(double width) {
 }
 
 std::string ScreenFixture::pictureOf(long row) {
-  auto& grid = *screen_->collectionView();
-  const auto cell = screen_->collectionViewCellForItemAtIndexPath(grid, ui::NSIndexPath::indexPathForItemInSection(row, 0));
+  // What the grid shows, not what the data source would answer now: a grid that was not told
+  // to reload still shows the pictures it had.
+  const auto cell = screen_->collectionView()->cellForItemAtIndexPath(ui::NSIndexPath::indexPathForItemInSection(row, 0));
+  if (!cell) return "";
   const auto picture = std::dynamic_pointer_cast<ui::UIImageView>(cell->viewWithTag(1));
   if (!picture || !picture->image()) return "";
   return std::filesystem::path(picture->image()->path()).stem().string();

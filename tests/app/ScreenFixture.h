@@ -17,7 +17,7 @@ class ScreenFixture : public AppFixture {
   void showAtWidth(double width);
   /// Resizes the shown window and waits until the screen has the new width; false on time-out.
   bool resizeTo(double width);
-  /// The picture name shown by the grid's cell for the row (its file's stem, "" when empty).
+  /// The picture name the grid's cell for the row shows (its file's stem, "" when empty).
   std::string pictureOf(long row);
 
   std::shared_ptr<AppDelegate> delegate_;

@@ -60,19 +60,34 @@ TEST_F(Launch, WithAServerPrintsTheControllerAndPublishesOnePort) {
   EXPECT_EQ(controller->senderPorts().front()->name(), "Vantrel");
 }
 
-TEST_F(Launch, ASessionThatCannotBeSetUpEndsLaunchBeforeTheLine) {
-  for (const auto op : {audio::AVAudioSession::Operation::SetCategory,
-                        audio::AVAudioSession::Operation::SetPreferredIOBufferDuration,
-                        audio::AVAudioSession::Operation::Activate}) {
-    SCOPED_TRACE(static_cast<int>(op));
+TEST_F(Launch, ASessionThatCannotBeHadEndsLaunchBeforeTheLine) {
+  using Operation = audio::AVAudioSession::Operation;
+  struct Case {
+    const char* name;
+    Operation failing;
+    unsigned succeedFirst;     // successes of the operation before it fails
+    const char* report;        // what stderr says could not be done
+    bool playbackWhileMuted;   // set only once the session is set up
+  };
+  const Case cases[] = {
+      {"category", Operation::SetCategory, 0, "Vantrel: the audio session could not be set up", false},
+      {"buffer duration", Operation::SetPreferredIOBufferDuration, 0, "Vantrel: the audio session could not be set up", false},
+      {"activation while setting up", Operation::Activate, 0, "Vantrel: the audio session could not be set up", false},
+      {"the activation after setting up", Operation::Activate, 1, "Vantrel: the audio session could not be activated", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     audio::AVAudioSession::resetForTesting();
+    audio::AudioSettings::resetForTesting();
     interapp::InterAppAudioController::resetCreationAttemptsForTesting();
-    audio::AVAudioSession::sharedInstance()->failForTesting(op, true);
+    audio::AVAudioSession::sharedInstance()->failForTesting(c.failing, true, c.succeedFirst);
     CaptureStdout();
     CaptureStderr();
     EXPECT_TRUE(launch());
     EXPECT_EQ(GetCapturedStdout().find("Starting audiobus stuff:"), std::string::npos);
-    EXPECT_NE(GetCapturedStderr().find("audio session"), std::string::npos);
+    const auto err = GetCapturedStderr();
+    EXPECT_NE(err.find(c.report), std::string::npos) << err;
+    EXPECT_EQ(audio::AudioSettings::playbackWhileMuted(), c.playbackWhileMuted);
     EXPECT_EQ(interapp::InterAppAudioController::creationAttempts(), 0);
   }
 }
@@ -117,17 +132,23 @@ TEST_F(SenderPortBuild, OneGeneratorAmongOtherTypes) {
   EXPECT_EQ(d.componentFlagsMask, 0u);
 }
 
-TEST_F(SenderPortBuild, TwoGeneratorsKeepTheLastAndEveryReadBuildsAnew) {
+TEST_F(SenderPortBuild, TwoGeneratorsKeepTheLastAndEveryReadBuildsAnewAndLetsTheOldOneGo) {
   writeInfoPlist("<key>AudioComponents</key><array>" + componentXml("aurg", "aaaa", "First", "Vtrl") +
                  componentXml("aurg", "bbbb", "Second", "Vtrl") + "</array>");
-  const auto port = delegate_->senderPort();
+  auto port = delegate_->senderPort();
   ASSERT_TRUE(port);
   EXPECT_EQ(port->name(), "Second");
+  const std::weak_ptr<interapp::SenderPort> first = port;
+  port.reset();
+  EXPECT_FALSE(first.expired()) << "the delegate holds the port it built";
   const auto again = delegate_->senderPort();
-  EXPECT_NE(again, port) << "every read builds a new port";
+  ASSERT_TRUE(again);
   EXPECT_EQ(again->name(), "Second");
+  EXPECT_TRUE(first.expired()) << "the port held before is let go when a new one is built";
 }
 
+// With nothing to build, a read returns the port already held: none for a new delegate, the
+// last one built for a delegate that built one before.
 TEST_F(SenderPortBuild, NothingToBuildReturnsThePortHeld) {
   struct Case {
     const char* name;
@@ -139,8 +160,13 @@ TEST_F(SenderPortBuild, NothingToBuildReturnsThePortHeld) {
       {"no generator", "<key>AudioComponents</key><array>" + componentXml("aufx", "dlay", "Echo", "Abcd") + "</array>", true},
       {"no Info.plist", "", false},
   };
+  const std::string generator = "<key>AudioComponents</key><array>" + componentXml("aurg", "vnlp", "Loops", "Vtrl") + "</array>";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    writeInfoPlist(generator);
+    const auto built = std::make_shared<AppDelegate>();
+    const auto held = built->senderPort();
+    ASSERT_TRUE(held);
     if (c.writeFile) {
       writeInfoPlist(c.plistBody);
     } else {
@@ -149,6 +175,7 @@ TEST_F(SenderPortBuild, NothingToBuildReturnsThePortHeld) {
     }
     CaptureStdout();
     EXPECT_FALSE(std::make_shared<AppDelegate>()->senderPort());
+    EXPECT_EQ(built->senderPort(), held) << "a second read keeps the port it holds";
     EXPECT_EQ(GetCapturedStdout(), "");
   }
 }

@@ -2,11 +2,15 @@
 // shared inter-app controller, the weak web button and memory warnings.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ScreenFixture.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NSUserDefaults.h"
 #include "interapp/InterAppAudioController.h"
 #include "ui/UIButton.h"
+#include "ui/UIColor.h"
+#include "ui/UIImage.h"
 #include "ui/UINavigationController.h"
 #include "ui/UIScreen.h"
 #include "ui/UITraitCollection.h"
@@ -37,12 +41,35 @@ TEST_F(MainScreen, CellPicturesFollowTheStoredName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     foundation::NSUserDefaults::standardUserDefaults()->setObjectForKey(c.stored, "fileNameActive");
+    screen_->collectionView()->reloadData();
     EXPECT_EQ(pictureOf(7), c.row7);
     EXPECT_EQ(pictureOf(17), c.row17);
     EXPECT_EQ(pictureOf(27), "i27");
     EXPECT_EQ(pictureOf(0), "i0");
     EXPECT_EQ(pictureOf(32), "i32");
   }
+}
+
+// The cell of the stored loop needs its highlighted picture; when that file is missing the
+// cell shows nothing rather than keeping the picture it had.
+TEST_F(MainScreen, ACellWhosePictureIsMissingShowsNone) {
+  std::filesystem::remove(bundle_ / "i5i.png");
+  showAtWidth(390);
+  ASSERT_EQ(pictureOf(5), "i5");
+  foundation::NSUserDefaults::standardUserDefaults()->setObjectForKey(foundation::Value("s5"), "fileNameActive");
+  screen_->collectionView()->reloadData();
+  EXPECT_EQ(pictureOf(5), "");
+}
+
+TEST(MainScreenAlone, AGridWithoutTheCellPrototypeGetsAnEmptyCell) {
+  ASSERT_TRUE(ui::UIApplication::initializeToolkit());
+  const auto screen = std::make_shared<ViewController>(std::nullopt, nullptr);
+  const auto grid = ui::UICollectionView::create();
+  testing::internal::CaptureStderr();
+  const auto cell = screen->collectionViewCellForItemAtIndexPath(*grid, ui::NSIndexPath::indexPathForItemInSection(3, 0));
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(cell) << "the grid always gets a cell";
+  EXPECT_FALSE(cell->viewWithTag(1));
 }
 
 TEST_F(MainScreen, OneSectionOfThirtyThreeSquareCellsSizedFromTheScreenWidth) {
@@ -99,15 +126,25 @@ TEST(MainScreenAlone, TraitChangeBeforeTheGridIsSetDoesNothing) {
   EXPECT_FALSE(screen->buscontroller());
 }
 
-TEST_F(MainScreen, AppearingHidesTheBarAndPlacesTheSharedControllerAtTheRightEdge) {
+TEST_F(MainScreen, AppearingHidesTheBarTilesTheBackgroundAndPlacesTheSharedControllerAtTheRightEdge) {
   if (!useJackServer()) GTEST_SKIP() << "VANTREL_TEST_JACK_SERVER is not set";
   EXPECT_EQ(screen_->appDelegate(), delegate_);
   const auto held = delegate_->busController();
   ASSERT_TRUE(held);
+  // The panel starts at another edge, so only the screen can bring it to the right.
+  held->setConnectionPanelPosition(interapp::ConnectionPanelPosition::Left);
+  foundation::drainMainQueue();
+  ASSERT_EQ(held->connectionPanelPosition(), interapp::ConnectionPanelPosition::Left);
   showAtWidth(390);
   EXPECT_EQ(screen_->buscontroller(), held);
   EXPECT_EQ(interapp::InterAppAudioController::creationAttempts(), 1);
   EXPECT_EQ(held->connectionPanelPosition(), interapp::ConnectionPanelPosition::Right);
+  EXPECT_TRUE(window_->edgePanel()) << "the panel is placed in the window";
+  EXPECT_EQ(window_->edgePanelEdge(), ui::UIWindow::kEdgeRight);
+  const auto background = screen_->view()->backgroundColor();
+  ASSERT_TRUE(background);
+  ASSERT_TRUE(background->patternImage());
+  EXPECT_EQ(background->patternImage(), ui::UIImage::imageNamed("BACKROUND"));
   EXPECT_TRUE(screen_->navigationController()->navigationBar()->isHidden());
   screen_->viewWillDisappear(false);
   EXPECT_FALSE(screen_->navigationController()->navigationBar()->isHidden());

@@ -42,12 +42,19 @@ class Selection : public ScreenFixture {
 };
 
 TEST_F(Selection, ATapPlaysTheLoopStoresItsNameAndLightsItsCell) {
+  // Away from 1, the nodes' own defaults, so that only the tap can have set them.
+  screen_->tempoSlider()->setValue(1.5f);
+  screen_->volumeSlider()->setValue(0.25f);
   EXPECT_EQ(tap(7), "");
   ASSERT_TRUE(screen_->player());
   EXPECT_TRUE(screen_->player()->isPlaying());
   EXPECT_TRUE(screen_->player()->looping());
-  EXPECT_EQ(screen_->timePitch()->rate(), screen_->tempoSlider()->value());
-  EXPECT_EQ(screen_->player()->volume(), screen_->volumeSlider()->value());
+  EXPECT_EQ(screen_->timePitch()->rate(), 1.5);
+  EXPECT_EQ(screen_->player()->volume(), 0.25);
+  ASSERT_TRUE(audio::AudioEngine::shared().outputMixer());
+  EXPECT_EQ(audio::AudioEngine::shared().outputMixer()->inputs(),
+            std::vector<std::shared_ptr<audio::AudioNode>>{screen_->timePitch()})
+      << "the engine plays the new time-pitch node";
   EXPECT_EQ(stored(), "s7");
   EXPECT_EQ(pictureOf(7), "i7i");
 
@@ -56,6 +63,9 @@ TEST_F(Selection, ATapPlaysTheLoopStoresItsNameAndLightsItsCell) {
   EXPECT_EQ(tap(12), "");
   EXPECT_FALSE(first->isPlaying());
   EXPECT_TRUE(screen_->player()->isPlaying());
+  EXPECT_EQ(audio::AudioEngine::shared().outputMixer()->inputs(),
+            std::vector<std::shared_ptr<audio::AudioNode>>{screen_->timePitch()});
+  EXPECT_EQ(screen_->timePitch()->rate(), 1.5);
   EXPECT_EQ(stored(), "s12");
   EXPECT_EQ(pictureOf(7), "i7");
   EXPECT_EQ(pictureOf(12), "i12i");

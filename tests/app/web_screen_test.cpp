@@ -101,11 +101,22 @@ TEST_F(WebScreen, LeavingWhileItLoadsTurnsTheIndicatorOff) {
   EXPECT_TRUE(screen_->navigationController()->navigationBar()->isHidden());
 }
 
-TEST_F(WebScreen, AScreenWithoutANavigationControllerStillLoads) {
+TEST_F(WebScreen, AScreenWithoutANavigationControllerStillLoadsWithScrollingAndInteractionOn) {
   auto web = std::make_shared<WebViewController>(std::nullopt, nullptr);
-  web->setWebView(std::make_shared<web::WKWebView>());
+  // A web view with everything off, so that only the screen can have turned it on.
+  const auto view = std::make_shared<web::WKWebView>();
+  view->scrollView()->setScrollEnabled(false);
+  view->scrollView()->setShowsHorizontalScrollIndicator(false);
+  view->scrollView()->setShowsVerticalScrollIndicator(false);
+  view->setUserInteractionEnabled(false);
+  web->setWebView(view);
   web->setLink(server_->url("/"));
   web->view();
+  EXPECT_TRUE(view->scrollView()->isScrollEnabled());
+  EXPECT_TRUE(view->scrollView()->showsHorizontalScrollIndicator());
+  EXPECT_TRUE(view->scrollView()->showsVerticalScrollIndicator());
+  EXPECT_TRUE(view->isUserInteractionEnabled());
+  EXPECT_EQ(view->navigationDelegate(), std::dynamic_pointer_cast<web::WKNavigationDelegate>(web));
   web->viewWillAppear(false);
   EXPECT_TRUE(indicatorOn());
   EXPECT_TRUE(turnUntil([] { return !indicatorOn(); }));
