@@ -177,6 +177,7 @@ TEST_F(Selection, SlidersReachTheNodesHeldWithinTheirBounds) {
 
 TEST_F(Selection, StopClearsTheNameReloadsAndStopsAndTheSameCellStartsAgain) {
   tap(6);
+  ASSERT_EQ(pictureOf(6), "i6i");
   const auto player = screen_->player();
   const auto timePitch = screen_->timePitch();
   for (int press = 0; press < 2; ++press) {
