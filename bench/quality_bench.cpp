@@ -234,7 +234,8 @@ std::vector<double> envelope(const Signal& x) {
 struct AttackResult {
   double riseMs = 0;           // median 10-90% rise
   double preEchoDb = 0;        // median highest level in the 40 ms before the attack, against its peak
-  double attacksPerOnset = 0;  // rises of 10 dB within 10 ms, per attack of the input
+  double attacksPerOnset = 0;  // rises of 10 dB within 10 ms to within 10 dB of the attack's peak,
+                               // per attack of the input
   int measured = 0;
 };
 
@@ -250,7 +251,7 @@ double median(std::vector<double> v) {
 // it, the floor (least value within the 30 ms before), the rise from 10% to 90% of the way from
 // floor to peak, the pre-echo (highest envelope from 40 ms to 2 ms before the 10% point, against
 // the peak; measured only where the input is silent before the attack), and the number of
-// 10 dB rises until the next attack. A 2 ms window makes an untouched instant attack read
+// 10 dB rises to within 10 dB of its peak until the next attack (a repeated attack). A 2 ms window makes an untouched instant attack read
 // about 1.7 ms.
 AttackResult analyseAttacks(const Signal& x, const Signal& in, const std::vector<double>& onsets, double rate,
                             bool silentBefore) {
@@ -307,7 +308,7 @@ AttackResult analyseAttacks(const Signal& x, const Signal& in, const std::vector
       const auto end = std::min(at + static_cast<std::ptrdiff_t>(0.9 * after * kRate), size);
       for (auto i = at - ms(5); i < end; ++i) {
         const double now = 20 * std::log10(e[i] + 1e-9), earlier = 20 * std::log10(e[i - ms(10)] + 1e-9);
-        if (armed && now - earlier >= 10 && e[i] > 0.05 * peak) {
+        if (armed && now - earlier >= 10 && e[i] > 0.3 * peak) {
           ++count;
           armed = false;
         } else if (now - earlier < 3) {
@@ -414,6 +415,92 @@ Input loop(const std::string& name) {
   return input;
 }
 
+// A stepped tone: 80 steps of 50 ms, 500 Hz and 50 Hz more at each step, so the step heard tells
+// the position in the input.
+Input steppedTone() {
+  Input input;
+  input.name = "stepped tone";
+  input.path = std::filesystem::temp_directory_path() / "vantrel-quality-steps.wav";
+  const auto step = static_cast<std::int64_t>(0.05 * kRate);
+  double phase = 0;
+  writeInput(input, 80 * step, [&](std::int64_t i) {
+    phase += 2 * M_PI * (500.0 + 50.0 * static_cast<double>(i / step)) / kRate;
+    return 0.5f * static_cast<float>(std::sin(phase));
+  });
+  load(input);
+  return input;
+}
+
+// How long after a change of rate the output follows it: the stage plays the stepped tone at
+// `from` for 1 s, then at `to`. Each step boundary heard after the change at output time t, for
+// an input boundary at s, gives the lag d that solves t = T + d + (s - P - from d) / to, with T
+// and P the output time and input position of the change. The median of the first five.
+double rateLagMs(const Input& steps, double from, double to) {
+  auto* device = audiobench::offlineEngine(kBlock);
+  foundation::NSErrorPtr error;
+  auto file = audio::AudioFile::forReading(foundation::NSURL::fileURLWithPath(steps.path), &error);
+  auto player = audio::AudioPlayer::create(file, true, false, nullptr, &error);
+  auto timePitch = audio::TimePitch::create(player);
+  timePitch->setRate(from);
+  auto& engine = audio::AudioEngine::shared();
+  engine.setOutput(timePitch);
+  engine.start(&error);
+  player->play();
+  Signal out;
+  std::vector<float> left(kBlock), right(kBlock);
+  float* block[2] = {left.data(), right.data()};
+  const auto change = static_cast<std::size_t>(kRate) / kBlock * kBlock;
+  while (out.size() < change + static_cast<std::size_t>(kRate)) {
+    if (out.size() == change) timePitch->setRate(to);
+    device->pull(block, kBlock);
+    out.insert(out.end(), left.begin(), left.end());
+  }
+  engine.resetForTesting();
+  // Frequency by zero crossings over 5 ms windows, as a step index.
+  const auto window = static_cast<std::size_t>(0.005 * kRate);
+  struct Boundary {
+    double at;  // output frame
+    int step;   // the step heard after it
+  };
+  std::vector<Boundary> heard;
+  int last = -1;
+  for (std::size_t w = 0; w + 2 * window < out.size(); w += window / 2) {
+    // Interpolated rising zero crossings over 10 ms: the mean period.
+    double first = -1, latest = -1;
+    int crossings = 0;
+    for (std::size_t i = w + 1; i < w + 2 * window; ++i) {
+      if (out[i - 1] < 0 && out[i] >= 0) {
+        const double t = static_cast<double>(i - 1) + out[i - 1] / (out[i - 1] - out[i]);
+        if (first < 0) first = t;
+        latest = t;
+        ++crossings;
+      }
+    }
+    if (crossings < 3) continue;
+    const double hz = (crossings - 1) * kRate / (latest - first);
+    const double index = (hz - 500.0) / 50.0;
+    const int step = static_cast<int>(std::lround(index));
+    if (std::fabs(index - step) > 0.2) continue;  // a window across a step
+    if (last >= 0 && step == last + 1) heard.push_back({static_cast<double>(w + window), step});
+    last = step;
+  }
+  const double frame = static_cast<double>(change);
+  const double position = frame * from;  // the input position of the change
+  const double stepFrames = 0.05 * kRate;
+  const auto loopFrames = static_cast<double>(steps.buffer.frames());
+  std::vector<double> lags;
+  for (const Boundary& b : heard) {
+    if (b.at <= frame + 0.01 * kRate) continue;
+    // The boundary's input position, in the pass nearest to where the output would be without lag.
+    const double predicted = position + (b.at - frame) * to;
+    double s = b.step * stepFrames;
+    s += std::round((predicted - s) / loopFrames) * loopFrames;
+    lags.push_back(((b.at - frame) * to - (s - position)) / (to - from) * 1000 / kRate);
+    if (lags.size() == 5) break;
+  }
+  return median(lags);
+}
+
 std::string rateName(double rate) {
   if (rate >= 1) return std::to_string(static_cast<int>(rate));
   return "1/" + std::to_string(static_cast<int>(std::lround(1 / rate)));
@@ -490,7 +577,7 @@ int main(int argc, char** argv) {
 
   }
   if (attacks) {
-  std::printf("\n# attacks: median 10-90%% rise (ms) / pre-echo (dB) / attacks heard per attack (n measured)\n");
+  std::printf("\n# attacks: median 10-90%% rise (ms) / pre-echo (dB) / attacks heard per attack; loops: rise (n measured)\n");
   std::printf("| input | rate |");
   for (const auto& e : engines) std::printf(" %s |", e.name);
   std::printf("\n");
@@ -511,13 +598,26 @@ int main(int argc, char** argv) {
         if (silentBefore) {
           std::printf(" %.1f / %.0f / %.2f |", r.riseMs, r.preEchoDb, r.attacksPerOnset);
         } else {
-          std::printf(" %.1f / %.2f (%d) |", r.riseMs, r.attacksPerOnset, r.measured);
+          // Between two attacks far enough apart to be measured, a loop has other hits, so
+          // rises are not counted on loops.
+          std::printf(" %.1f (%d) |", r.riseMs, r.measured);
         }
       }
       std::printf("\n");
       std::fflush(stdout);
     }
   }
+  }
+  // How soon a new rate is heard.
+  {
+    const Input steps = steppedTone();
+    std::printf("\n# a new rate heard after (ms, median of five step boundaries)\n");
+    struct Change {
+      double from, to;
+    };
+    for (const Change c : {Change{1, 2}, Change{2, 4}, Change{4, 0.5}, Change{0.5, 1.5}, Change{2, 1}}) {
+      std::printf("| %s -> %s | %.1f |\n", rateName(c.from).c_str(), rateName(c.to).c_str(), rateLagMs(steps, c.from, c.to));
+    }
   }
   // The inputs themselves, two passes without any stage, for reference.
   std::printf("\n# inputs untouched: rise (ms) / pre-echo (dB) / attacks per attack (n measured)\n");

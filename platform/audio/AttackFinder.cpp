@@ -28,10 +28,15 @@ std::vector<Attack> AttackFinder::find(const SampleVector& left, const SampleVec
     return 0.5f * (left[static_cast<std::size_t>(i)] + right[static_cast<std::size_t>(i)]);
   };
   std::vector<double> power(static_cast<std::size_t>(hops));
+  const float* l = left.data();
+  const float* r = right.data();
   for (std::int64_t h = 0; h < hops; ++h) {
-    double sum = 0;
-    for (std::int64_t i = h * hop; i < (h + 1) * hop; ++i) sum += double(sample(i)) * sample(i);
-    power[static_cast<std::size_t>(h)] = sum / static_cast<double>(hop);
+    float sum = 0;
+    for (std::int64_t i = h * hop; i < (h + 1) * hop; ++i) {
+      const float m = 0.5f * (l[i] + r[i]);
+      sum += m * m;
+    }
+    power[static_cast<std::size_t>(h)] = static_cast<double>(sum) / static_cast<double>(hop);
   }
   const double loudest = *std::max_element(power.begin(), power.end());
   if (loudest <= 0) return attacks;

@@ -60,14 +60,16 @@ bool LoopResampler::convertLoop(const float* in, std::int64_t inFrames, SampleVe
   }
 
   out->resize(static_cast<std::size_t>(outFrames));
-  std::vector<float> inChunk(static_cast<std::size_t>(kChunk)), outChunk(static_cast<std::size_t>(kChunk));
+  // Room for a whole chunk's output at any ratio up to 2, so each call takes all its input.
+  std::vector<float> inChunk(static_cast<std::size_t>(kChunk)), outChunk(static_cast<std::size_t>(2 * kChunk));
   std::int64_t made = 0;  // output frames produced so far, the lead-in's included
   // Copies what the converter made into the loop's frames [0, outFrames).
   auto keep = [&](std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i, ++made) {
-      const std::int64_t k = made - skip;
-      if (k >= 0 && k < outFrames) (*out)[static_cast<std::size_t>(k)] = outChunk[i];
-    }
+    const auto produced = static_cast<std::int64_t>(n);
+    const std::int64_t from = std::clamp<std::int64_t>(skip - made, 0, produced);
+    const std::int64_t to = std::clamp<std::int64_t>(skip + outFrames - made, 0, produced);
+    if (to > from) std::copy(outChunk.begin() + from, outChunk.begin() + to, out->begin() + (made + from - skip));
+    made += produced;
   };
   auto push = [&](const float* data, std::int64_t frames) -> bool {
     while (frames > 0 || !data) {
