@@ -502,8 +502,13 @@ double rateLagMs(const Input& steps, double from, double to) {
 }
 
 std::string rateName(double rate) {
-  if (rate >= 1) return std::to_string(static_cast<int>(rate));
-  return "1/" + std::to_string(static_cast<int>(std::lround(1 / rate)));
+  char text[32];
+  if (rate < 1 && std::fabs(1 / rate - std::round(1 / rate)) < 1e-9) {
+    std::snprintf(text, sizeof text, "1/%ld", std::lround(1 / rate));
+  } else {
+    std::snprintf(text, sizeof text, "%g", rate);
+  }
+  return text;
 }
 
 }  // namespace
