@@ -116,13 +116,18 @@ class RealTimeSafetyTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    for (const char* name : {"a.wav", "b.wav"}) {
-      const double hz = name[0] == 'a' ? 300.0 : 450.0;
-      writeWav(fixture(name), 44100, 2, kFrames, [hz](std::int64_t i, float* f) {
-        f[0] = 0.3f * static_cast<float>(std::sin(2 * M_PI * hz * static_cast<double>(i) / 44100));
-        f[1] = -f[0];
-      });
-    }
+    // A tone, and drum-like hits (noise with an instant attack) whose attacks the stage splices.
+    writeWav(fixture("a.wav"), 44100, 2, kFrames, [](std::int64_t i, float* f) {
+      f[0] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 300.0 * static_cast<double>(i) / 44100));
+      f[1] = -f[0];
+    });
+    std::uint32_t seed = 7;
+    writeWav(fixture("b.wav"), 44100, 2, kFrames, [&seed](std::int64_t i, float* f) {
+      seed = seed * 1664525u + 1013904223u;
+      const double t = static_cast<double>(i % (kFrames / 2)) / 44100;
+      f[0] = static_cast<float>(0.3 * ((seed >> 8) / double(1u << 23) - 1.0) * std::exp(-t / 0.02));
+      f[1] = -f[0];
+    });
   }
 
   // One selection of a loop as the application makes it.
