@@ -197,6 +197,12 @@ TEST_F(MainScreenInput, TheWebScreenOpensFromTheKeyboardAndItsBackControlReturns
   // The focus left with the main screen's button and lands on the back control, which the web
   // page cannot keep it from.
   ASSERT_TRUE(turnUntil([&] { return back->has_focus(); })) << "the back control did not take the focus";
+  // Tab goes into the page, which keeps Tab for its own links; Ctrl+Shift+Tab, GTK's key for
+  // leaving such a widget, comes back out to the back control.
+  ASSERT_TRUE(pressKey(window(), "Tab"));
+  ASSERT_TRUE(turnUntil([&] { return !back->has_focus(); })) << "Tab did not go into the page";
+  ASSERT_TRUE(pressKey(window(), "ctrl+shift+Tab"));
+  ASSERT_TRUE(turnUntil([&] { return back->has_focus(); })) << "Ctrl+Shift+Tab did not come back to the back control";
   ASSERT_TRUE(pressKey(window(), "space"));
   EXPECT_TRUE(turnUntil([&] { return navigation->topViewController() == screen_; })) << "Space on Back did not return";
   WebViewController::setInitialLinkForTesting(std::nullopt);
