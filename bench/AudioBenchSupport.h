@@ -11,8 +11,12 @@
 
 #include "audio/AVAudioSession.h"
 #include "audio/AudioEngine.h"
+#include "audio/AudioFile.h"
+#include "audio/AudioPlayer.h"
 #include "audio/AudioSettings.h"
 #include "audio/NullBackend.h"
+#include "audio/TimePitch.h"
+#include "foundation/NSURL.h"
 
 namespace audiobench {
 
@@ -73,6 +77,21 @@ inline audio::NullBackend* offlineEngine(std::uint32_t blockFrames) {
   foundation::NSErrorPtr error;
   audio::AudioSettings::updateSessionFromSettings(&error);
   return raw;
+}
+
+/// The file at `path` played by a looping player through a time-pitch node at `rate`, as the
+/// engine's output, started; the node (which holds the player).
+inline std::shared_ptr<audio::TimePitch> playThroughStage(const std::filesystem::path& path, double rate) {
+  foundation::NSErrorPtr error;
+  auto file = audio::AudioFile::forReading(foundation::NSURL::fileURLWithPath(path), &error);
+  auto player = audio::AudioPlayer::create(file, true, false, nullptr, &error);
+  auto timePitch = audio::TimePitch::create(player);
+  timePitch->setRate(rate);
+  auto& engine = audio::AudioEngine::shared();
+  engine.setOutput(timePitch);
+  engine.start(&error);
+  player->play();
+  return timePitch;
 }
 
 }  // namespace audiobench

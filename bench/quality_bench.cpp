@@ -52,15 +52,8 @@ using Renderer = std::function<Signal(const Input&, double rate, double seconds)
 
 Signal renderStage(const Input& input, double rate, double seconds) {
   auto* device = audiobench::offlineEngine(kBlock);
-  foundation::NSErrorPtr error;
-  auto file = audio::AudioFile::forReading(foundation::NSURL::fileURLWithPath(input.path), &error);
-  auto player = audio::AudioPlayer::create(file, true, false, nullptr, &error);
-  auto timePitch = audio::TimePitch::create(player);
-  timePitch->setRate(rate);
+  auto timePitch = audiobench::playThroughStage(input.path, rate);
   auto& engine = audio::AudioEngine::shared();
-  engine.setOutput(timePitch);
-  engine.start(&error);
-  player->play();
   const auto frames = static_cast<std::size_t>(seconds * kRate);
   Signal out(frames + kBlock);
   std::vector<float> left(kBlock), right(kBlock);
@@ -437,15 +430,8 @@ Input steppedTone() {
 // and P the output time and input position of the change. The median of the first five.
 double rateLagMs(const Input& steps, double from, double to) {
   auto* device = audiobench::offlineEngine(kBlock);
-  foundation::NSErrorPtr error;
-  auto file = audio::AudioFile::forReading(foundation::NSURL::fileURLWithPath(steps.path), &error);
-  auto player = audio::AudioPlayer::create(file, true, false, nullptr, &error);
-  auto timePitch = audio::TimePitch::create(player);
-  timePitch->setRate(from);
+  auto timePitch = audiobench::playThroughStage(steps.path, from);
   auto& engine = audio::AudioEngine::shared();
-  engine.setOutput(timePitch);
-  engine.start(&error);
-  player->play();
   Signal out;
   std::vector<float> left(kBlock), right(kBlock);
   float* block[2] = {left.data(), right.data()};

@@ -71,15 +71,8 @@ struct BlockTimes {
 void BM_TimePitch(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0)) / 32;
   auto* device = audiobench::offlineEngine(kBlock);
-  foundation::NSErrorPtr error;
-  auto file = audio::AudioFile::forReading(foundation::NSURL::fileURLWithPath(audiobench::longestLoop()), &error);
-  auto player = audio::AudioPlayer::create(file, true, false, nullptr, &error);
-  auto timePitch = audio::TimePitch::create(player);
-  timePitch->setRate(rate);
+  auto timePitch = audiobench::playThroughStage(audiobench::longestLoop(), rate);
   auto& engine = audio::AudioEngine::shared();
-  engine.setOutput(timePitch);
-  engine.start(&error);
-  player->play();
 
   std::vector<float> left(kBlock), right(kBlock);
   float* out[2] = {left.data(), right.data()};
