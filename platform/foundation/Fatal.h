@@ -4,7 +4,8 @@
 
 namespace foundation {
 
-/// Writes "<source>:<line>: <category>: <message>" to stderr, flushes, and aborts.
+/// Writes "<source>:<line>: <category>: <message>" to stderr, puts pending user defaults on disk,
+/// and aborts.
 [[noreturn]] void fatalError(const std::string& category, const std::string& message,
                              const std::string& source, int line);
 

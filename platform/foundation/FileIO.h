@@ -14,12 +14,21 @@ struct Result {
   explicit operator bool() const { return error == 0; }
 };
 
-/// Reads the whole file into bytes.
+/// Reads the whole file into bytes. Only a regular file is read: anything else (a named pipe, a
+/// device, a directory) fails with EINVAL at the step "check", without blocking.
 Result readFile(const std::filesystem::path& path, std::string& bytes);
+
+/// The path a chain of symbolic links ends at (the path itself when it is no link); a dangling
+/// link gives the path it points to, so that a write creates the target and keeps the link.
+std::filesystem::path resolveLinks(const std::filesystem::path& path);
+
+/// Removes the temporary files that writeFileAtomically left beside the file when a process was
+/// killed mid-write. A temporary file that a live write holds is left alone. Returns how many went.
+int removeStaleTemporaryFiles(const std::filesystem::path& path);
 
 /// Replaces the file atomically: a temporary file in the same directory is written and fsynced,
 /// renamed over the target, and the directory is fsynced. Creates missing parent directories.
-/// The temporary file never outlives a failure.
+/// The temporary file never outlives a failure, and is locked while written.
 Result writeFileAtomically(const std::filesystem::path& path, const std::string& bytes);
 
 /// Renames the file to "<path><suffix>", adding "-1", "-2"… when that name is taken, so nothing

@@ -1,5 +1,6 @@
 #include "NSUserDefaults.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,15 @@ std::string utcTimestamp() {
   return text;
 }
 
+// What a path that is not a regular file is, for the message.
+const char* fileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "something else";
+}
+
 }  // namespace
 
 std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
@@ -41,8 +51,21 @@ std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
 }
 
 void NSUserDefaults::resetStandardUserDefaults() {
-  std::lock_guard lock(standardMutex);
-  standardInstance.reset();
+  std::shared_ptr<NSUserDefaults> dropped;
+  {
+    std::lock_guard lock(standardMutex);
+    dropped = std::move(standardInstance);
+  }
+  if (dropped) dropped->synchronize();
+}
+
+void NSUserDefaults::flushStandardUserDefaults() {
+  std::shared_ptr<NSUserDefaults> current;
+  {
+    std::lock_guard lock(standardMutex);
+    current = standardInstance;
+  }
+  if (current) current->synchronize();
 }
 
 std::filesystem::path NSUserDefaults::defaultFilePath(const std::string& bundleIdentifier) {
@@ -53,19 +76,46 @@ std::filesystem::path NSUserDefaults::defaultFilePath(const std::string& bundleI
   return userConfigDirectory() / "vantrel" / (name + ".plist");
 }
 
-NSUserDefaults::NSUserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+NSUserDefaults::NSUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+  load();
+  writer_ = std::thread([this] { writeLoop(); });
+}
+
+NSUserDefaults::~NSUserDefaults() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+}
 
 void NSUserDefaults::load() {
-  std::string bytes;
-  const auto read = fileio::readFile(file_, bytes);
-  // First run, or a directory that does not exist yet: nothing stored. A broken directory
-  // chain (ENOTDIR) is not the file's fault; writes will report it.
-  if (!read && (read.error == ENOENT || read.error == ENOTDIR)) return;
+  const auto target = fileio::resolveLinks(file_);
+  fileio::removeStaleTemporaryFiles(target);
 
+  // Looked at before anything opens it: a named pipe or a device must not block the start.
+  struct stat st;
+  if (::stat(target.c_str(), &st) != 0) {
+    // First run, or a directory that does not exist yet: nothing stored. A broken directory
+    // chain (ENOTDIR) is not the file's fault; writes will report it.
+    if (errno == ENOENT || errno == ENOTDIR) return;
+    leaveAlone(target, std::string("cannot look at it: ") + std::strerror(errno));
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    leaveAlone(target, std::string("is not a regular file but ") + fileKind(st.st_mode));
+    return;
+  }
+
+  std::string bytes;
+  if (const auto read = fileio::readFile(target, bytes); !read) {
+    // Whatever stops the read (permissions above all), the file may hold good settings: keep it.
+    leaveAlone(target, "cannot " + read.step + " it: " + std::strerror(read.error));
+    return;
+  }
   std::string cause;
-  if (!read) {
-    cause = "cannot " + read.step + ": " + std::strerror(read.error);
-  } else if (const auto root = plist::parse(bytes); !root) {
+  if (const auto root = plist::parse(bytes); !root) {
     cause = "not a property list";
   } else if (!root->isDictionary()) {
     cause = "root is not a dictionary";
@@ -76,14 +126,20 @@ void NSUserDefaults::load() {
 
   // Keep the bad file for inspection, out of the way of the next write.
   std::filesystem::path movedTo;
-  const auto moved = fileio::moveAside(file_, ".corrupt-" + utcTimestamp(), movedTo);
+  const auto moved = fileio::moveAside(target, ".corrupt-" + utcTimestamp(), movedTo);
   if (moved) {
-    std::fprintf(stderr, "vantrel: user defaults %s: %s; moved aside to %s, starting empty\n", file_.c_str(),
+    std::fprintf(stderr, "vantrel: user defaults %s: %s; moved aside to %s, starting empty\n", target.c_str(),
                  cause.c_str(), movedTo.c_str());
   } else {
     std::fprintf(stderr, "vantrel: user defaults %s: %s; could not move it aside (%s: %s), starting empty\n",
-                 file_.c_str(), cause.c_str(), moved.step.c_str(), std::strerror(moved.error));
+                 target.c_str(), cause.c_str(), moved.step.c_str(), std::strerror(moved.error));
   }
+}
+
+void NSUserDefaults::leaveAlone(const std::filesystem::path& target, const std::string& cause) {
+  writable_ = false;
+  std::fprintf(stderr, "vantrel: user defaults %s: %s; left as it is, settings are kept in memory for this run\n",
+               target.c_str(), cause.c_str());
 }
 
 std::optional<Value> NSUserDefaults::valueForKey(const std::string& key) const {
@@ -94,10 +150,13 @@ std::optional<Value> NSUserDefaults::valueForKey(const std::string& key) const {
 }
 
 void NSUserDefaults::setObjectForKey(std::optional<Value> value, const std::string& key) {
-  std::lock_guard lock(mutex_);
-  if (value) values_.insert_or_assign(key, std::move(*value));
-  else values_.erase(key);
-  writeLocked();
+  {
+    std::lock_guard lock(mutex_);
+    if (value) values_.insert_or_assign(key, std::move(*value));
+    else values_.erase(key);
+    ++generation_;
+  }
+  changed_.notify_one();
 }
 
 void NSUserDefaults::setURLForKey(const std::shared_ptr<NSURL>& url, const std::string& key) {
@@ -105,17 +164,41 @@ void NSUserDefaults::setURLForKey(const std::shared_ptr<NSURL>& url, const std::
 }
 
 bool NSUserDefaults::synchronize() {
-  std::lock_guard lock(mutex_);
-  return writeLocked();
+  std::unique_lock lock(mutex_);
+  if (!writable_) return false;
+  // A file never written this run is written now, as before.
+  if (writtenGeneration_ == 0 && generation_ == 0) ++generation_;
+  const auto wanted = generation_;
+  changed_.notify_one();
+  written_.wait(lock, [&] { return writtenGeneration_ >= wanted; });
+  return lastWriteSucceeded_;
 }
 
-bool NSUserDefaults::writeLocked() const {
-  const auto written = fileio::writeFileAtomically(file_, plist::toXML(Value(values_)));
-  if (!written) {
-    std::fprintf(stderr, "vantrel: could not write user defaults %s (%s: %s)\n", file_.c_str(),
-                 written.step.c_str(), std::strerror(written.error));
+void NSUserDefaults::writeLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || generation_ > writtenGeneration_; });
+    if (generation_ == writtenGeneration_) return;  // stopping, nothing pending
+    const auto generation = generation_;
+    if (!writable_) {
+      writtenGeneration_ = generation;
+      written_.notify_all();
+      continue;
+    }
+    const Value snapshot(values_);
+    lock.unlock();
+    // Every change made while this write runs is picked up by the next turn: writes coalesce.
+    const auto target = fileio::resolveLinks(file_);
+    const auto result = fileio::writeFileAtomically(target, plist::toXML(snapshot));
+    if (!result) {
+      std::fprintf(stderr, "vantrel: could not write user defaults %s (%s: %s)\n", target.c_str(),
+                   result.step.c_str(), std::strerror(result.error));
+    }
+    lock.lock();
+    lastWriteSucceeded_ = static_cast<bool>(result);
+    writtenGeneration_ = generation;
+    written_.notify_all();
   }
-  return static_cast<bool>(written);
 }
 
 }  // namespace foundation

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "SQLiteStore.h"
+#include "foundation/Termination.h"
 #include "foundation/UserDirectories.h"
 
 namespace store {
@@ -42,6 +43,11 @@ void NSPersistentContainer::loadPersistentStoresWithCompletionHandler(LoadHandle
   } else if (auto opened = SQLiteStore::open(path, &error)) {
     store_ = std::move(opened);
     viewContext_->attachStore(store_);
+    // The log stays in WAL mode while the application runs; at termination, after the delegate's
+    // save, the connection closes so that the .sqlite file alone holds the data.
+    foundation::addTerminationHandler([weakStore = std::weak_ptr<SQLiteStore>(store_)] {
+      if (const auto store = weakStore.lock()) store->close();
+    });
   }
   if (handler) handler(description, error);
 }

@@ -67,9 +67,22 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const std::filesystem::path& path
   return store;
 }
 
-SQLiteStore::~SQLiteStore() { sqlite3_close_v2(db_); }
+SQLiteStore::~SQLiteStore() { close(); }
+
+void SQLiteStore::close() {
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+foundation::NSErrorPtr SQLiteStore::closedError() const {
+  return makeError(path_, SQLITE_MISUSE, "The persistent store is closed", "the application is terminating");
+}
 
 bool SQLiteStore::execute(const std::string& sql, foundation::NSErrorPtr* error) {
+  if (!db_) {
+    foundation::setError(error, closedError());
+    return false;
+  }
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
   const std::string reason = message ? message : sqlite3_errstr(rc);
@@ -80,6 +93,10 @@ bool SQLiteStore::execute(const std::string& sql, foundation::NSErrorPtr* error)
 }
 
 bool SQLiteStore::queryText(const std::string& sql, std::string& result, foundation::NSErrorPtr* error) {
+  if (!db_) {
+    foundation::setError(error, closedError());
+    return false;
+  }
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
     foundation::setError(error, lastError("Cannot read the persistent store"));
@@ -99,6 +116,10 @@ bool SQLiteStore::queryText(const std::string& sql, std::string& result, foundat
 }
 
 bool SQLiteStore::setMetadata(const std::string& key, const std::string& value, foundation::NSErrorPtr* error) {
+  if (!db_) {
+    foundation::setError(error, closedError());
+    return false;
+  }
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO vantrel_metadata (key, value) VALUES (?1, ?2);", -1, &statement,
                          nullptr) != SQLITE_OK) {

@@ -32,6 +32,12 @@ class SQLiteStore {
   /// Sets a metadata entry inside the current transaction.
   bool setMetadata(const std::string& key, const std::string& value, foundation::NSErrorPtr* error);
 
+  /// Closes the connection: SQLite checkpoints the write-ahead log into the file and removes the
+  /// -wal and -shm files. Later statements fail with an error. Closing twice is harmless.
+  void close();
+  /// True until close().
+  bool isOpen() const { return db_ != nullptr; }
+
   /// The database file.
   const std::filesystem::path& path() const { return path_; }
 
@@ -41,6 +47,8 @@ class SQLiteStore {
 
  private:
   SQLiteStore(std::filesystem::path path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+  /// The error for a statement on a closed connection.
+  foundation::NSErrorPtr closedError() const;
   /// The error for the last failure on this connection.
   foundation::NSErrorPtr lastError(const std::string& what) const;
 

@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "UIWindow.h"
+#include "foundation/NSUserDefaults.h"
+#include "foundation/Termination.h"
 
 namespace ui {
 
@@ -27,6 +29,9 @@ void UIApplication::terminate() {
   if (!terminated_) {
     terminated_ = true;
     if (delegate_) delegate_->applicationWillTerminate(*this);
+    // What the delegate set and saved on its way out reaches the disk before the process ends.
+    foundation::NSUserDefaults::flushStandardUserDefaults();
+    foundation::runTerminationHandlers();
   }
   if (GApplication* application = g_application_get_default()) g_application_quit(application);
 }

@@ -1,6 +1,13 @@
-// Typed settings that survive a restart, written by atomic replace, and bad files moved aside.
+// Typed settings that survive a restart, written by atomic replace off the caller's thread; bad
+// files moved aside, unreadable or non-regular paths left alone, links followed and kept.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 
 #include "TestSupport.h"
 #include "foundation/NSBundle.h"
@@ -104,6 +111,7 @@ TEST_F(UserDefaultsTest, BadFileIsReportedMovedAsideAndDefaultsStartEmpty) {
     EXPECT_THAT(err, HasSubstr(names[0]));
 
     defaults.setObjectForKey(Value("s2"), "fileNameActive");
+    EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(NSUserDefaults(file).valueForKey("fileNameActive"), Value("s2"));
   }
 }
@@ -121,14 +129,147 @@ TEST_F(UserDefaultsTest, SecondBadFileInTheSameSecondDoesNotReplaceTheFirst) {
   EXPECT_THAT(kept, testing::UnorderedElementsAre("first bad", "second bad"));
 }
 
-TEST_F(UserDefaultsTest, UnreadablePathIsMovedAside) {
-  std::filesystem::create_directories(file);  // a directory where the file should be
+TEST_F(UserDefaultsTest, PathThatIsNotARegularFileIsReportedAndNeverReplaced) {
+  const struct {
+    const char* label;
+    void (*make)(const std::filesystem::path&);
+    const char* kind;
+  } cases[] = {
+      {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directories(p); }, "a directory"},
+      {"named pipe", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "a named pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(file.parent_path());
+    std::filesystem::create_directories(file.parent_path());
+    c.make(file);
+    const auto type = std::filesystem::symlink_status(file).type();
+
+    // Made on another thread, so that a start that blocks on the path fails instead of hanging.
+    testing::internal::CaptureStderr();
+    auto made = std::async(std::launch::async, [&] { return std::make_unique<NSUserDefaults>(file); });
+    if (made.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+      // Release a reader stuck on the pipe before failing.
+      ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
+      made.wait();
+      testing::internal::GetCapturedStderr();
+      FAIL() << "loading blocked on the path";
+    }
+    auto defaults = made.get();
+    defaults->setObjectForKey(Value("s4"), "fileNameActive");
+    EXPECT_FALSE(defaults->synchronize()) << "nothing may be written over the path";
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(defaults->valueForKey("fileNameActive"), Value("s4")) << "the value lives on in memory";
+    EXPECT_THAT(err, HasSubstr(file.string()));
+    EXPECT_THAT(err, HasSubstr(c.kind));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
+    EXPECT_THAT(testsupport::listDirectory(file.parent_path()), testing::ElementsAre(file.filename().string()));
+  }
+}
+
+TEST_F(UserDefaultsTest, UnreadableFileIsLeftByteForByteAndNeverWrittenOver) {
+  const std::string stored =
+      R"(<plist version="1.0"><dict><key>fileNameActive</key><string>s9</string></dict></plist>)";
+  testsupport::writeFile(file, stored);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);  // reachable by everyone
+  std::filesystem::permissions(file.parent_path(), std::filesystem::perms::all);
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  const auto before = std::filesystem::last_write_time(file);
+
+  // The superuser reads everything: read as an ordinary user then.
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(::seteuid(65534), 0);
+  }
   testing::internal::CaptureStderr();
+  std::string err;
+  {
+    NSUserDefaults defaults(file);
+    EXPECT_EQ(defaults.valueForKey("fileNameActive"), std::nullopt) << "defaults in memory";
+    defaults.setObjectForKey(Value("s1"), "fileNameActive");
+    EXPECT_EQ(defaults.valueForKey("fileNameActive"), Value("s1"));
+    EXPECT_FALSE(defaults.synchronize());
+  }
+  err = testing::internal::GetCapturedStderr();
+  if (asRoot) {
+    ASSERT_EQ(::seteuid(0), 0);
+  }
+
+  EXPECT_THAT(err, HasSubstr(file.string()));
+  EXPECT_THAT(err, HasSubstr("Permission denied"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  EXPECT_EQ(testsupport::readFile(file), stored);
+  EXPECT_EQ(std::filesystem::last_write_time(file), before);
+  EXPECT_THAT(testsupport::listDirectory(file.parent_path()), testing::ElementsAre(file.filename().string()));
+}
+
+TEST_F(UserDefaultsTest, LeftoverTemporaryFilesAreRemovedButNotOneBeingWritten) {
+  const auto dirPath = file.parent_path();
+  const std::string prefix = "." + file.filename().string() + ".tmp-";
+  testsupport::writeFile(file, R"(<plist version="1.0"><dict><key>k</key><integer>3</integer></dict></plist>)");
+  testsupport::writeFile(dirPath / (prefix + "a1B2c3"), "<plist");  // a write killed midway
+  testsupport::writeFile(dirPath / (prefix + "Zz9Yy8"), "");
+  testsupport::writeFile(dirPath / (prefix + "HeLd00"), "being written");
+  testsupport::writeFile(dirPath / ".other.plist.tmp-abcdef", "not ours");
+  testsupport::writeFile(dirPath / (prefix + "notsix-chars"), "not ours either");
+  // Another process's write in progress holds its temporary file locked.
+  const int held = ::open((dirPath / (prefix + "HeLd00")).c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
   NSUserDefaults defaults(file);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_THAT(err, HasSubstr("Is a directory"));
-  defaults.setObjectForKey(Value(1), "k");
-  EXPECT_EQ(NSUserDefaults(file).valueForKey("k"), Value(1));
+  ::close(held);
+
+  EXPECT_EQ(defaults.valueForKey("k"), Value(3));
+  EXPECT_THAT(testsupport::listDirectory(dirPath),
+              testing::UnorderedElementsAre(file.filename().string(), prefix + "HeLd00", ".other.plist.tmp-abcdef",
+                                            prefix + "notsix-chars"));
+}
+
+TEST_F(UserDefaultsTest, SymbolicLinkIsFollowedAndKept) {
+  const struct {
+    const char* label;
+    bool targetExists;
+  } cases[] = {{"link to a file", true}, {"dangling link", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dir / "vantrel");
+    std::filesystem::remove_all(dir / "dotfiles");
+    const auto target = dir / "dotfiles" / "vantrel.plist";
+    std::filesystem::create_directories(target.parent_path());
+    if (c.targetExists) {
+      testsupport::writeFile(target, R"(<plist version="1.0"><dict><key>old</key><true/></dict></plist>)");
+    }
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_symlink("../dotfiles/vantrel.plist", file);  // relative, as link farms make them
+
+    {
+      NSUserDefaults defaults(file);
+      EXPECT_EQ(defaults.valueForKey("old").has_value(), c.targetExists);
+      defaults.setObjectForKey(Value("s6"), "fileNameActive");
+      EXPECT_TRUE(defaults.synchronize());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(file)) << "the link is kept";
+    EXPECT_EQ(std::filesystem::read_symlink(file), "../dotfiles/vantrel.plist");
+    EXPECT_THAT(testsupport::readFile(target), HasSubstr("<string>s6</string>"));
+    EXPECT_EQ(NSUserDefaults(file).valueForKey("fileNameActive"), Value("s6"));
+    EXPECT_THAT(testsupport::listDirectory(target.parent_path()), testing::ElementsAre("vantrel.plist"));
+  }
+}
+
+TEST_F(UserDefaultsTest, SetsReturnBeforeTheDiskAndEveryValueReachesIt) {
+  auto defaults = std::make_unique<NSUserDefaults>(file);
+  // Many quick sets, as taps give: each returns at once, the writer writes the newest values.
+  for (int i = 0; i < 200; ++i) defaults->setObjectForKey(Value("s" + std::to_string(i % 33)), "fileNameActive");
+  defaults->setObjectForKey(Value(199), "last");
+  defaults.reset();  // released: what is pending is written first
+  NSUserDefaults reread(file);
+  EXPECT_EQ(reread.valueForKey("fileNameActive"), Value("s1"));
+  EXPECT_EQ(reread.valueForKey("last"), Value(199));
+  EXPECT_THAT(testsupport::listDirectory(file.parent_path()), testing::ElementsAre(file.filename().string()));
 }
 
 TEST_F(UserDefaultsTest, WriteFailureIsReportedAndTheValueStillChanges) {
@@ -137,10 +278,10 @@ TEST_F(UserDefaultsTest, WriteFailureIsReportedAndTheValueStillChanges) {
   NSUserDefaults defaults(impossible);
   testing::internal::CaptureStderr();
   defaults.setObjectForKey(Value("s5"), "fileNameActive");
+  EXPECT_FALSE(defaults.synchronize());
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_THAT(err, HasSubstr(impossible.string()));
   EXPECT_EQ(defaults.valueForKey("fileNameActive"), Value("s5"));
-  EXPECT_FALSE(defaults.synchronize());
 }
 
 TEST_F(UserDefaultsTest, StandardDefaultsLiveInTheConfigDirectoryUnderTheBundleIdentifier) {

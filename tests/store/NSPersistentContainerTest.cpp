@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "../foundation/TestSupport.h"
+#include "foundation/Termination.h"
 #include "store/NSPersistentContainer.h"
 
 using namespace store;
@@ -35,7 +36,7 @@ LoadResult load(NSPersistentContainer& container) {
 // A value from the store file, read through a separate connection.
 std::string queryFile(const std::filesystem::path& path, const std::string& sql) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   sqlite3_stmt* statement = nullptr;
   std::string value = "<error>";
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
@@ -168,6 +169,29 @@ TEST_F(ContainerTest, SaveWritesPendingChangesAndClearsThem) {
   container->viewContext()->markChangedForTesting();
   EXPECT_TRUE(container->viewContext()->save(nullptr));
   EXPECT_EQ(queryFile(storeFile, "SELECT value FROM vantrel_metadata WHERE key='changeCount';"), "3");
+}
+
+TEST_F(ContainerTest, AtTerminationTheFileAloneHoldsTheDataAndTheLogIsGone) {
+  const auto container = NSPersistentContainer::initWithName("Orsavik");
+  ASSERT_EQ(load(*container).error, nullptr);
+  container->viewContext()->markChangedForTesting();
+  ASSERT_TRUE(container->viewContext()->save(nullptr));
+  EXPECT_EQ(queryFile(storeFile, "PRAGMA journal_mode;"), "wal") << "WAL while running";
+  EXPECT_TRUE(std::filesystem::exists(storeFile.string() + "-wal"));
+
+  foundation::runTerminationHandlers();  // what the application does after its delegate's save
+
+  EXPECT_FALSE(std::filesystem::exists(storeFile.string() + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(storeFile.string() + "-shm"));
+  // Read as a file that nothing else goes with: no log is consulted.
+  const std::string alone = "file:" + storeFile.string() + "?immutable=1";
+  EXPECT_EQ(queryFile(alone, "SELECT count(*) FROM sqlite_master WHERE name='vantrel_metadata';"), "1");
+  EXPECT_EQ(queryFile(alone, "SELECT value FROM vantrel_metadata WHERE key='changeCount';"), "1");
+  NSErrorPtr error;
+  container->viewContext()->markChangedForTesting();
+  EXPECT_FALSE(container->viewContext()->save(&error)) << "a closed store saves nothing";
+  ASSERT_NE(error, nullptr);
+  EXPECT_THAT(error->description(), HasSubstr("closed"));
 }
 
 TEST_F(ContainerTest, ForcedSaveFailureGivesThatErrorAndKeepsTheChanges) {
