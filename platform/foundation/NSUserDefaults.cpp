@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,8 @@ void NSUserDefaults::resetStandardUserDefaults() {
     std::lock_guard lock(standardMutex);
     dropped = std::move(standardInstance);
   }
-  if (dropped) dropped->synchronize();
+  // Another owner may keep it alive: what is pending is written now.
+  if (dropped) dropped->writePending(false);
 }
 
 void NSUserDefaults::flushStandardUserDefaults() {
@@ -65,7 +67,7 @@ void NSUserDefaults::flushStandardUserDefaults() {
     std::lock_guard lock(standardMutex);
     current = standardInstance;
   }
-  if (current) current->synchronize();
+  if (current) current->writePending(false);
 }
 
 std::filesystem::path NSUserDefaults::defaultFilePath(const std::string& bundleIdentifier) {
@@ -88,6 +90,7 @@ NSUserDefaults::~NSUserDefaults() {
   }
   changed_.notify_all();
   writer_.join();
+  writePending(false);
 }
 
 void NSUserDefaults::load() {
@@ -163,42 +166,45 @@ void NSUserDefaults::setURLForKey(const std::shared_ptr<NSURL>& url, const std::
   setObjectForKey(url ? std::optional<Value>(url->absoluteString()) : std::nullopt, key);
 }
 
-bool NSUserDefaults::synchronize() {
-  std::unique_lock lock(mutex_);
-  if (!writable_) return false;
-  // A file never written this run is written now, as before.
-  if (writtenGeneration_ == 0 && generation_ == 0) ++generation_;
-  const auto wanted = generation_;
-  changed_.notify_one();
-  written_.wait(lock, [&] { return writtenGeneration_ >= wanted; });
-  return lastWriteSucceeded_;
-}
+bool NSUserDefaults::synchronize() { return writePending(true); }
 
 void NSUserDefaults::writeLoop() {
-  std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return stopping_ || generation_ > writtenGeneration_; });
-    if (generation_ == writtenGeneration_) return;  // stopping, nothing pending
-    const auto generation = generation_;
-    if (!writable_) {
-      writtenGeneration_ = generation;
-      written_.notify_all();
-      continue;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_ || generation_ > writtenGeneration_; });
+      if (stopping_) return;  // the destructor writes what is pending
     }
-    const Value snapshot(values_);
-    lock.unlock();
-    // Every change made while this write runs is picked up by the next turn: writes coalesce.
-    const auto target = fileio::resolveLinks(file_);
-    const auto result = fileio::writeFileAtomically(target, plist::toXML(snapshot));
-    if (!result) {
-      std::fprintf(stderr, "vantrel: could not write user defaults %s (%s: %s)\n", target.c_str(),
-                   result.step.c_str(), std::strerror(result.error));
-    }
-    lock.lock();
-    lastWriteSucceeded_ = static_cast<bool>(result);
-    writtenGeneration_ = generation;
-    written_.notify_all();
+    writePending(false);
   }
+}
+
+bool NSUserDefaults::writePending(bool evenIfUnchanged) {
+  // One write at a time, each of the newest values. The wait is bounded: in a child made by fork
+  // (a death test) a writer thread caught midway no longer exists to let go.
+  std::unique_lock writing(writeMutex_, std::defer_lock);
+  (void)writing.try_lock_for(std::chrono::seconds(2));
+
+  std::unique_lock lock(mutex_);
+  if (!writable_) {
+    writtenGeneration_ = generation_;
+    return false;
+  }
+  if (generation_ == writtenGeneration_ && !evenIfUnchanged) return lastWriteSucceeded_;
+  const auto generation = generation_;
+  const Value snapshot(values_);
+  lock.unlock();
+  // Sets made while this write runs are picked up by the next one: writes coalesce.
+  const auto target = fileio::resolveLinks(file_);
+  const auto result = fileio::writeFileAtomically(target, plist::toXML(snapshot));
+  if (!result) {
+    std::fprintf(stderr, "vantrel: could not write user defaults %s (%s: %s)\n", target.c_str(),
+                 result.step.c_str(), std::strerror(result.error));
+  }
+  lock.lock();
+  lastWriteSucceeded_ = static_cast<bool>(result);
+  writtenGeneration_ = std::max(writtenGeneration_, generation);
+  return lastWriteSucceeded_;
 }
 
 }  // namespace foundation

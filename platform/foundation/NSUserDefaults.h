@@ -2,6 +2,7 @@
 // Per-application typed settings, persisted as an XML property list in the user's config directory.
 // Sets change the values at once and leave the file to a writer thread of the defaults' own.
 #include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -21,10 +22,10 @@ class NSUserDefaults : public NSObject {
   /// The application's defaults, read from disk on first use:
   /// $XDG_CONFIG_HOME (or ~/.config)/vantrel/<bundle identifier>.plist.
   static std::shared_ptr<NSUserDefaults> standardUserDefaults();
-  /// Writes what is pending and drops the shared instance, so the next standardUserDefaults()
-  /// reads the file again.
+  /// Writes the shared instance's pending changes and drops it, so the next
+  /// standardUserDefaults() reads the file again.
   static void resetStandardUserDefaults();
-  /// Writes what is pending in the shared instance, if there is one, and waits for the disk.
+  /// Writes what is pending in the shared instance, if there is one, on the calling thread.
   static void flushStandardUserDefaults();
 
   /// Defaults backed by the given file (a symbolic link is followed; its target is written).
@@ -44,8 +45,8 @@ class NSUserDefaults : public NSObject {
   void setObjectForKey(std::optional<Value> value, const std::string& key);
   /// Stores the URL's absolute string; a null URL removes the key.
   void setURLForKey(const std::shared_ptr<NSURL>& url, const std::string& key);
-  /// Waits until every value set so far is on disk (atomic replace: temporary file, fsync,
-  /// rename, directory fsync); false when the last write failed or the file is not written to.
+  /// Writes every value set so far to disk on the calling thread (atomic replace: temporary file,
+  /// fsync, rename, directory fsync); false when the write failed or the file is not written to.
   bool synchronize();
 
   /// The file the defaults live in, as given.
@@ -60,11 +61,14 @@ class NSUserDefaults : public NSObject {
   void leaveAlone(const std::filesystem::path& target, const std::string& cause);
   /// The writer thread: writes the newest values whenever they changed, until stopped.
   void writeLoop();
+  /// Writes the newest values when they changed since the last write (or anyway); the result.
+  bool writePending(bool evenIfUnchanged);
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;
+  /// Held for the whole of one write, so that writes never overlap.
+  std::timed_mutex writeMutex_;
   std::condition_variable changed_;
-  std::condition_variable written_;
   Dictionary values_;
   /// False when the file must not be replaced (unreadable, or not a regular file).
   bool writable_ = true;

@@ -58,6 +58,7 @@ TEST_F(TerminationDeathTest, AStoreFileThatIsNotADatabaseEndsWithLine139AndIsKep
 
 TEST_F(TerminationDeathTest, AFailedSaveEndsWithLine156AfterTheKeyWasCleared) {
   foundation::NSUserDefaults::standardUserDefaults()->setObjectForKey(foundation::Value("s3"), "fileNameActive");
+  ASSERT_TRUE(foundation::NSUserDefaults::standardUserDefaults()->synchronize());  // on disk before the end
   const auto context = delegate_->persistentContainer()->viewContext();
   context->markChangedForTesting();
   context->failNextSaveForTesting(std::make_shared<foundation::NSError>("NSCocoaErrorDomain", 134030, "disk full"));
