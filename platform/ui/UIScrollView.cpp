@@ -14,17 +14,39 @@ Gtk::ScrolledWindow* UIScrollView::scrolledWindow() const { return dynamic_cast<
 
 void UIScrollView::setScrollEnabled(bool enabled) {
   scrollEnabled_ = enabled;
+  blockScrollingWhileDisabled();
   scrollSettingsChanged();
 }
 
 void UIScrollView::setShowsHorizontalScrollIndicator(bool shows) {
   showsHorizontalScrollIndicator_ = shows;
+  blockScrollingWhileDisabled();
   scrollSettingsChanged();
 }
 
 void UIScrollView::setShowsVerticalScrollIndicator(bool shows) {
   showsVerticalScrollIndicator_ = shows;
+  blockScrollingWhileDisabled();
   scrollSettingsChanged();
+}
+
+void UIScrollView::blockScrollingWhileDisabled() {
+  if (scrollBlocker_ || !widget()) return;
+  // With scrolling off, wheel and touchpad scrolling stop here, before the scrolled window or a
+  // web page behind the widget sees them.
+  auto blocker = Gtk::EventControllerScroll::create();
+  blocker->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
+  blocker->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  // The controller lives with the widget, which may outlive this view.
+  std::weak_ptr<foundation::NSObject> weak = weak_from_this();
+  blocker->signal_scroll().connect(
+      [weak](double, double) {
+        const auto self = std::static_pointer_cast<UIScrollView>(weak.lock());
+        return self && !self->scrollEnabled_;
+      },
+      false);
+  widget()->add_controller(blocker);
+  scrollBlocker_ = true;
 }
 
 void UIScrollView::scrollSettingsChanged() {
@@ -34,22 +56,6 @@ void UIScrollView::scrollSettingsChanged() {
   const auto policy = [](bool shows) { return shows ? Gtk::PolicyType::AUTOMATIC : Gtk::PolicyType::EXTERNAL; };
   scrolled->set_policy(policy(showsHorizontalScrollIndicator_), policy(showsVerticalScrollIndicator_));
   scrolled->set_kinetic_scrolling(scrollEnabled_);
-  if (!scrollBlocker_) {
-    // Turning scrolling off swallows wheel and touchpad scrolling before the scrolled window sees it.
-    auto blocker = Gtk::EventControllerScroll::create();
-    blocker->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
-    blocker->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    // The controller lives with the widget, which may outlive this view.
-    std::weak_ptr<foundation::NSObject> weak = weak_from_this();
-    blocker->signal_scroll().connect(
-        [weak](double, double) {
-          const auto self = std::static_pointer_cast<UIScrollView>(weak.lock());
-          return self && !self->scrollEnabled_;
-        },
-        false);
-    scrolled->add_controller(blocker);
-    scrollBlocker_ = true;
-  }
 }
 
 }  // namespace ui

@@ -26,11 +26,15 @@ class UIScrollView : public UIView {
 
  protected:
   /// Applies the three settings to the backing widget; subclasses with another widget override it.
+  /// Scroll events are already swallowed while scrolling is off, whatever the widget.
   virtual void scrollSettingsChanged();
   /// The scrolled window behind the view, or none.
   Gtk::ScrolledWindow* scrolledWindow() const;
 
  private:
+  /// Adds, once, the controller that swallows scroll events while scrolling is off.
+  void blockScrollingWhileDisabled();
+
   bool scrollEnabled_ = true;
   bool showsHorizontalScrollIndicator_ = true;
   bool showsVerticalScrollIndicator_ = true;

@@ -1,6 +1,6 @@
 #include "WebScrollView.h"
 
-#include <gtkmm/eventcontrollerscroll.h>
+#include <gtkmm/widget.h>
 #include <webkit/webkit.h>
 
 namespace web {
@@ -31,22 +31,6 @@ void WebScrollView::scrollSettingsChanged() {
                                     WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content, sheet);
     webkit_user_style_sheet_unref(sheet);
-  }
-  if (!scrollFilter_) {
-    // With scrolling off, wheel and touchpad scrolling stop here before the page sees them.
-    auto filter = Gtk::EventControllerScroll::create();
-    filter->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
-    filter->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    // The controller lives with the widget, which may outlive this view.
-    std::weak_ptr<foundation::NSObject> weak = weak_from_this();
-    filter->signal_scroll().connect(
-        [weak](double, double) {
-          const auto self = std::static_pointer_cast<WebScrollView>(weak.lock());
-          return self && !self->isScrollEnabled();
-        },
-        false);
-    widget()->add_controller(filter);
-    scrollFilter_ = true;
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The scroll view of a web view. The page scrolls inside the web engine, so the settings reach it
-// as a style sheet on every page and as a filter on the view's scroll events.
+// as a style sheet on every page; the scroll view swallows the view's scroll events while off.
 #include <string>
 
 #include "ui/UIScrollView.h"
@@ -18,12 +18,11 @@ class WebScrollView : public ui::UIScrollView {
   std::string styleSheet() const;
 
  protected:
-  /// Applies the settings to the pages and the view's scroll events.
+  /// Applies the settings to the pages.
   void scrollSettingsChanged() override;
 
  private:
   WebKitWebView* view_;
-  bool scrollFilter_ = false;
 };
 
 }  // namespace web
