@@ -9,6 +9,7 @@
 #include "foundation/NSDictionary.h"
 #include "foundation/NSError.h"
 #include "foundation/NSObject.h"
+#include "interapp/AudioComponentList.h"
 
 namespace vantrel {
 
@@ -16,12 +17,7 @@ namespace vantrel {
 std::string launchLine(const std::shared_ptr<foundation::NSObject>& controller);
 
 /// One well-formed element of Info.plist's "AudioComponents".
-struct AudioComponentEntry {
-  std::uint32_t type = 0;
-  std::uint32_t subtype = 0;
-  std::string name;
-  std::uint32_t manufacturer = 0;
-};
+using AudioComponentEntry = interapp::AudioComponentEntry;
 
 /// The elements of "AudioComponents" in list order. A missing list or an element without one of
 /// "type", "subtype", "name", "manufacturer" as a string, or with a code string that is not four

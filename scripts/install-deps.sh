@@ -21,9 +21,14 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}" >&2
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt works for minutes on a fresh machine: a line per stage, then apt's own lines (Get:, Unpacking,
+# Setting up) as it goes, so that the wait is never silent.
+echo "install-deps: ${#missing[@]} packages missing: ${missing[*]}" >&2
+echo "install-deps: [1/2] updating the package lists" >&2
+"${sudo_cmd[@]}" apt-get update -q -o Dpkg::Progress-Fancy=0 >&2
+echo "install-deps: [2/2] downloading and installing (apt's progress follows)" >&2
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends -o Dpkg::Progress-Fancy=0 "${missing[@]}" >&2
+echo "install-deps: done" >&2

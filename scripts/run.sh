@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${VANTREL_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target vantrel
+cmake --build "$build" -j"${VANTREL_BUILD_JOBS:-$(nproc)}" --target vantrel
 exec "$build/vantrel" "$@"

@@ -7,18 +7,13 @@
 #include "audio/OutputBackend.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSDictionary.h"
+#include "interapp/AudioComponentList.h"
 
 namespace interapp {
 
 namespace {
 
 constexpr const char* kIntegerType = "http://www.w3.org/2001/XMLSchema#integer";
-
-/// The string under `key` of a component element, or null.
-const std::string* text(const foundation::Dictionary& element, const char* key) {
-  const auto found = element.find(key);
-  return found == element.end() ? nullptr : found->second.asString();
-}
 
 /// What a patchbay shows for one of the port's channels: "Loops Left", "Loops Right", or the
 /// channel's number when there are not two.
@@ -40,23 +35,12 @@ std::optional<DeclaredComponent> PortPublisher::findDeclaration(const AudioCompo
     *why = "the bundle has no readable Info.plist";
     return std::nullopt;
   }
-  const auto* list = info->objectForKey("AudioComponents");
-  const auto* elements = list ? list->asArray() : nullptr;
-  if (elements) {
-    const std::string type = stringFromFourCharCode(description.componentType);
-    const std::string subtype = stringFromFourCharCode(description.componentSubType);
-    const std::string manufacturer = stringFromFourCharCode(description.componentManufacturer);
-    for (const auto& value : *elements) {
-      const auto* element = value.asDictionary();
-      if (!element) continue;
-      const auto *t = text(*element, "type"), *s = text(*element, "subtype"), *m = text(*element, "manufacturer");
-      if (!t || !s || !m || *t != type || *s != subtype || *m != manufacturer) continue;
-      DeclaredComponent declared;
-      if (const auto* name = text(*element, "name")) declared.name = *name;
-      if (const auto found = element->find("version"); found != element->end() && found->second.asInteger())
-        declared.version = *found->second.asInteger();
-      return declared;
+  for (const auto& entry : readAudioComponents(*info)) {
+    if (entry.type != description.componentType || entry.subtype != description.componentSubType ||
+        entry.manufacturer != description.componentManufacturer) {
+      continue;
     }
+    return DeclaredComponent{entry.name, entry.version};
   }
   *why = "Info.plist declares no AudioComponents element with type " + quoted(description.componentType) +
          ", subtype " + quoted(description.componentSubType) + " and manufacturer " +
