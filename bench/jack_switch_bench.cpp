@@ -16,6 +16,7 @@
 #include "AudioBenchSupport.h"
 #include "audio/AudioFile.h"
 #include "audio/AudioPlayer.h"
+#include "audio/JackBackend.h"
 #include "audio/TimePitch.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NSURL.h"
@@ -46,6 +47,12 @@ void BM_JackLoopSwitching(benchmark::State& state) {
     return;
   }
   auto& engine = audio::AudioEngine::shared();
+  auto* jack = dynamic_cast<audio::JackBackend*>(audio::AVAudioSession::sharedInstance()->outputBackend());
+  if (!jack) {
+    state.SkipWithError("the output is not on JACK");
+    return;
+  }
+  jack->resetCallbackStats();
   const auto url = foundation::NSURL::fileURLWithPath(audiobench::longestLoop());
   std::uint64_t xruns = 0, underruns = 0, switches = 0;
 
@@ -89,6 +96,16 @@ void BM_JackLoopSwitching(benchmark::State& state) {
   state.counters["underruns"] = static_cast<double>(underruns);
   state.counters["switches"] = static_cast<double>(switches);
   state.counters["blocks"] = static_cast<double>(engine.renderCounters().blocks);
+  // The callback's own figures: duration percentiles in µs against the period, and the share of
+  // policy checks that found its thread real-time.
+  const auto& stats = jack->callbackStats();
+  state.counters["period_us"] = 1e6 * jack->serverBlockFrames() / jack->sampleRate();
+  state.counters["cb_p99_us"] = stats.percentileMicroseconds(0.99);
+  state.counters["cb_p999_us"] = stats.percentileMicroseconds(0.999);
+  state.counters["cb_p9999_us"] = stats.percentileMicroseconds(0.9999);
+  state.counters["cb_max_us"] = stats.longestMicroseconds();
+  state.counters["cb_rt_share"] =
+      stats.policyChecks() ? static_cast<double>(stats.realTimeChecks()) / static_cast<double>(stats.policyChecks()) : 0.0;
   engine.stop(&error);
 }
 BENCHMARK(BM_JackLoopSwitching)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -1,6 +1,8 @@
 #include "JackBackend.h"
 
 #include <jack/metadata.h>
+#include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -112,8 +114,36 @@ void JackBackend::close() {
   portNames_.clear();
 }
 
+namespace {
+
+std::uint64_t monotonicNanoseconds() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+/// Times one process call into the backend's figures, and every 256th call notes the thread's
+/// scheduling policy (a system call, so not on every block).
+class CallTimer {
+ public:
+  CallTimer(CallbackStats& stats, std::uint64_t call) noexcept : stats_(stats), start_(monotonicNanoseconds()) {
+    if (call % 256 == 0) stats_.notePolicy(sched_getscheduler(0));
+  }
+  ~CallTimer() { stats_.record(monotonicNanoseconds() - start_); }
+  CallTimer(const CallTimer&) = delete;
+  CallTimer& operator=(const CallTimer&) = delete;
+
+ private:
+  CallbackStats& stats_;
+  const std::uint64_t start_;
+};
+
+}  // namespace
+
+// REALTIME: the JACK process thread.
 int JackBackend::process(jack_nframes_t frames, void* context) {
   auto* self = static_cast<JackBackend*>(context);
+  const CallTimer timer(self->stats_, self->processCalls_++);
   float* channels[2];
   for (int channel = 0; channel < 2; ++channel)
     channels[channel] = static_cast<float*>(jack_port_get_buffer(self->ports_[channel], frames));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CallbackStats.h"
 #include "OutputBackend.h"
 #include "RendererSlot.h"
 
@@ -54,6 +55,10 @@ class JackBackend final : public OutputBackend {
   bool serverShutDown() const { return shutDown_.load(std::memory_order_relaxed); }
   /// The server went away: nothing is rendered until the backend is opened again.
   bool isLost() const override { return serverShutDown(); }
+  /// Durations and scheduling policy of the process callback so far.
+  const CallbackStats& callbackStats() const { return stats_; }
+  /// Forgets the callback figures (between benchmark phases).
+  void resetCallbackStats() { stats_.reset(); }
   /// The client's name as the server registered it.
   std::string clientName() const { return registeredName_; }
 
@@ -80,6 +85,8 @@ class JackBackend final : public OutputBackend {
   double sampleRate_ = 0.0;
   std::uint32_t maxBlockFrames_ = 0;
   RendererSlot slot_;
+  CallbackStats stats_;
+  std::uint64_t processCalls_ = 0;  // audio thread only
   std::atomic<std::uint64_t> xruns_{0};
   std::atomic<std::uint32_t> serverBlockFrames_{0};
   std::atomic<bool> shutDown_{false};
