@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "AudioBenchSupport.h"
@@ -22,6 +24,22 @@
 #include "foundation/NSURL.h"
 
 namespace {
+
+/// Minor page faults of one thread of this process so far (0 when it cannot be read).
+long minorFaults(int thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // Fields after the command name, which ends with the last ')': state is field 3, minflt field 10.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  for (int i = 3; i < 10 && fields >> field; ++i) {
+  }
+  long faults = 0;
+  fields >> faults;
+  return faults;
+}
 
 void BM_JackLoopSwitching(benchmark::State& state) {
   const char* server = std::getenv("VANTREL_TEST_JACK_SERVER");
@@ -53,6 +71,8 @@ void BM_JackLoopSwitching(benchmark::State& state) {
     return;
   }
   jack->resetCallbackStats();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a few callbacks name their thread
+  const long faultsBefore = minorFaults(jack->callbackStats().threadId());
   const auto url = foundation::NSURL::fileURLWithPath(audiobench::longestLoop());
   std::uint64_t xruns = 0, underruns = 0, switches = 0;
 
@@ -104,6 +124,7 @@ void BM_JackLoopSwitching(benchmark::State& state) {
   state.counters["cb_p999_us"] = stats.percentileMicroseconds(0.999);
   state.counters["cb_p9999_us"] = stats.percentileMicroseconds(0.9999);
   state.counters["cb_max_us"] = stats.longestMicroseconds();
+  state.counters["cb_minor_faults"] = static_cast<double>(minorFaults(stats.threadId()) - faultsBefore);
   state.counters["cb_rt_share"] =
       stats.policyChecks() ? static_cast<double>(stats.realTimeChecks()) / static_cast<double>(stats.policyChecks()) : 0.0;
   engine.stop(&error);

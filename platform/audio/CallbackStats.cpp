@@ -1,6 +1,7 @@
 #include "CallbackStats.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@ void CallbackStats::record(std::uint64_t nanoseconds) noexcept {
 
 void CallbackStats::notePolicy(int policy) noexcept {
   checks_.fetch_add(1, std::memory_order_relaxed);
+  threadId_.store(static_cast<int>(gettid()), std::memory_order_relaxed);
   if (policy == SCHED_FIFO || policy == SCHED_RR) realTime_.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -21,8 +21,11 @@ class CallbackStats {
 
   /// Counts one call of that duration. Audio thread.
   void record(std::uint64_t nanoseconds) noexcept;
-  /// Counts the scheduling policy the calling thread runs under (SCHED_FIFO, SCHED_OTHER...). Audio thread.
+  /// Counts the scheduling policy the calling thread runs under (SCHED_FIFO, SCHED_OTHER...) and
+  /// keeps the thread's id. Audio thread.
   void notePolicy(int policy) noexcept;
+  /// The kernel id of the thread that last noted its policy (0 before), to read its figures in /proc.
+  int threadId() const noexcept { return threadId_.load(std::memory_order_relaxed); }
 
   /// Calls recorded.
   std::uint64_t calls() const noexcept { return calls_.load(std::memory_order_relaxed); }
@@ -43,6 +46,7 @@ class CallbackStats {
   std::atomic<std::uint64_t> longest_{0};
   std::atomic<std::uint64_t> realTime_{0};
   std::atomic<std::uint64_t> checks_{0};
+  std::atomic<int> threadId_{0};
 };
 
 }  // namespace audio
