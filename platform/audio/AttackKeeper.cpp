@@ -111,9 +111,11 @@ void AttackKeeper::process(float* const* out, std::uint32_t frames, bool active,
   const auto fadeBack = static_cast<std::int64_t>(kFadeBack * sampleRate_);
   for (std::uint32_t i = 0; i < frames; ++i) {
     if (pendingIn_ >= 0 && pendingIn_-- == 0) rate_ = pendingRate_;
-    // Out of the band, a splice under way is played to its end; none is begun.
+    // Out of the band no splice is planned, and a planned one is dropped unless the stretched
+    // signal is already being lowered for it: that one is played to its end, so leaving the band
+    // never makes the gain jump.
     if (!planned_ && active && position_ >= retryAt_) planned_ = plan(rate_, looping);
-    if (planned_ && !active && played_ < 0) planned_ = false;
+    if (planned_ && !active && played_ < 0 && duckGain_ == 1.0f) planned_ = false;
     float stretched = 1.0f, spliced = 0.0f;
     if (planned_ && played_ < 0) {
       const double until = (static_cast<double>(start_) - position_) / rate_;  // output frames
