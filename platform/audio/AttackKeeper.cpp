@@ -23,8 +23,9 @@ AttackKeeper::AttackKeeper(const SampleBuffer* buffer, double sampleRate)
 
 void AttackKeeper::restart(double rate) noexcept {
   position_ = 0.0;
-  rate_ = pendingRate_ = rate;
-  pendingIn_ = -1;
+  rate_ = rate;
+  pendingFirst_ = pendingCount_ = 0;
+  frame_ = 0;
   next_ = 0;
   pass_ = 0;
   planned_ = false;
@@ -34,9 +35,16 @@ void AttackKeeper::restart(double rate) noexcept {
 }
 
 void AttackKeeper::setRate(double rate, std::int64_t latencyFrames) noexcept {
-  if (rate == (pendingIn_ >= 0 ? pendingRate_ : rate_)) return;
-  pendingRate_ = rate;
-  pendingIn_ = latencyFrames;
+  const double last = pendingCount_ > 0 ? pending_[(pendingFirst_ + pendingCount_ - 1) % pending_.size()].rate : rate_;
+  if (rate == last) return;
+  if (pendingCount_ == pending_.size()) {
+    // Full (64 changes within one delay): the oldest is taken as heard now.
+    rate_ = pending_[pendingFirst_].rate;
+    pendingFirst_ = (pendingFirst_ + 1) % pending_.size();
+    --pendingCount_;
+  }
+  pending_[(pendingFirst_ + pendingCount_) % pending_.size()] = {frame_ + latencyFrames, rate};
+  ++pendingCount_;
 }
 
 float AttackKeeper::sampleAt(const SampleVector& channel, std::int64_t frame, bool looping) const noexcept {
@@ -110,7 +118,12 @@ void AttackKeeper::process(float* const* out, std::uint32_t frames, bool active,
   const auto lead = static_cast<std::int64_t>(kLead * sampleRate_);
   const auto fadeBack = static_cast<std::int64_t>(kFadeBack * sampleRate_);
   for (std::uint32_t i = 0; i < frames; ++i) {
-    if (pendingIn_ >= 0 && pendingIn_-- == 0) rate_ = pendingRate_;
+    while (pendingCount_ > 0 && pending_[pendingFirst_].from <= frame_) {
+      rate_ = pending_[pendingFirst_].rate;
+      pendingFirst_ = (pendingFirst_ + 1) % pending_.size();
+      --pendingCount_;
+    }
+    ++frame_;
     // Out of the band no splice is planned, and a planned one is dropped unless the stretched
     // signal is already being lowered for it: that one is played to its end, so leaving the band
     // never makes the gain jump.

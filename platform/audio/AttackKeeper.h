@@ -5,6 +5,7 @@
 // stretched signal is lowered to the loop's own level just before the hit, the hit's first
 // milliseconds are read from the loop at its own speed (so its pitch is the file's), and the
 // stretched signal then takes over again with an equal-power crossfade.
+#include <array>
 #include <cstdint>
 
 #include "SampleBuffer.h"
@@ -34,8 +35,15 @@ class AttackKeeper {
   // Frame of the loop (counted across passes) that the next output frame plays.
   double position_ = 0.0;
   double rate_ = 1.0;
-  double pendingRate_ = 1.0;
-  std::int64_t pendingIn_ = -1;
+  // Rates set but not yet heard, with the output frame from which each is: a delay line of the
+  // rate, so a slider that moves faster than the stretcher's delay is still followed exactly.
+  struct Pending {
+    std::int64_t from = 0;
+    double rate = 1.0;
+  };
+  std::array<Pending, 64> pending_{};
+  std::size_t pendingFirst_ = 0, pendingCount_ = 0;
+  std::int64_t frame_ = 0;  // output frames since the restart
   // The next attack, counted across passes.
   std::size_t next_ = 0;
   std::int64_t pass_ = 0;

@@ -97,7 +97,10 @@ void TimePitch::applyRate(double rate) noexcept {
     stretcher_->setTimeRatio(1.0 / stretch);
   }
   if (bypass_ && rate != 1.0 && fadeLeft_ == 0) fadeLeft_ = kBypassFade;
-  attacks_.setRate(rate, latency_);
+  // The stretched output follows a new rate once what the stretcher analysed at the old one has
+  // come out: measured, about half its start delay times the old rate, in output frames.
+  attacks_.setRate(rate, static_cast<std::int64_t>(static_cast<double>(latency_) * previousRate_));
+  previousRate_ = rate;
 }
 
 void TimePitch::restart() noexcept {
@@ -117,8 +120,6 @@ void TimePitch::restart() noexcept {
     left -= n;
   }
   drop_ = static_cast<std::int64_t>(stretcher_->getStartDelay());
-  // A new ratio is heard once the stretcher has put out what it had already analysed: about the
-  // synthesis half of its delay.
   latency_ = drop_ / 2;
   attacks_.restart(appliedRate_);
   // At the input's own speed and pitch the input itself is played, sample for sample, until the

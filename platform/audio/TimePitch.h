@@ -77,7 +77,8 @@ class TimePitch : public AudioNode {
   double skipFactor_ = 1.0;
   std::int64_t drop_ = 0;
   std::int64_t silentFed_ = 0;
-  std::int64_t latency_ = 0;
+  std::int64_t latency_ = 0;     // half the stretcher's start delay
+  double previousRate_ = 1.0;    // the rate before the last change
   std::uint32_t fadeLeft_ = 0;
   bool fresh_ = true;
   bool bypass_ = false;

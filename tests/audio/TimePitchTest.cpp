@@ -174,7 +174,7 @@ TEST_F(TimePitchTest, RateChangeWhilePlayingMakesNoClick) {
 }
 
 // Four bursts of noise, each with an instant attack after silence. At any speed from 1/2 to 8,
-// and after the speed changes while playing, every attack comes out as the file's own samples
+// and after the speed changes while playing (at once, or in steps as a slider moves), every attack comes out as the file's own samples
 // (5 ms of them, exactly), once per pass, with silence before it: nothing of the hit is smeared
 // ahead of it.
 TEST_F(TimePitchTest, AttacksArePlayedUntouchedOncePerPassWithSilenceBefore) {
@@ -189,34 +189,44 @@ TEST_F(TimePitchTest, AttacksArePlayedUntouchedOncePerPassWithSilenceBefore) {
     file[i] = t < 0 || t > 0.15 ? 0.0f : static_cast<float>(0.5 * noise * std::exp(-t / 0.04));
   }
   writeWav(fixture("bursts.wav"), kRate, 2, kFrames, [&](std::int64_t i, float* f) { f[0] = f[1] = file[i]; });
-  constexpr std::size_t kKept = 240;                   // 5 ms
-  constexpr auto kQuietBefore = std::size_t(0.012 * kRate);
+  constexpr std::size_t kKept = 240;  // 5 ms
+  // `steps` changes of rate, 5 ms apart, lead from `from` to `to`, as a slider moves.
   struct Case {
     double from, to;
+    int steps;
   };
-  for (const Case c : {Case{0.5, 0.5}, Case{2, 2}, Case{4, 4}, Case{8, 8}, Case{1, 2}, Case{4, 0.5}, Case{2, 8},
-                       Case{8, 1.5}}) {
-    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+  for (const Case c : {Case{0.5, 0.5, 0}, Case{2, 2, 0}, Case{4, 4, 0}, Case{8, 8, 0}, Case{1, 2, 1}, Case{4, 0.5, 1},
+                       Case{2, 8, 1}, Case{8, 1.5, 1}, Case{1, 4, 30}, Case{6, 0.5, 40}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + " in " + std::to_string(c.steps));
     auto player = makePlayer(fixture("bursts.wav"), true);
     ASSERT_TRUE(player);
     const auto& attacks = player->buffer().attacks;
     ASSERT_EQ(attacks.size(), 4u);
     for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(attacks[k].frame, kSpacing * k + kSpacing / 2, 48) << k;
     auto timePitch = playThrough(player, c.from);
-    if (c.to != c.from) {
+    if (c.steps > 0) {
       pull(static_cast<std::size_t>(0.6 * kFrames / c.from));
-      timePitch->setRate(c.to);
+      for (int k = 1; k <= c.steps; ++k) {
+        timePitch->setRate(c.from * std::pow(c.to / c.from, static_cast<double>(k) / c.steps));
+        if (k < c.steps) pull(240);
+      }
     }
     const double pass = kFrames / c.to;
-    const Stereo out = pull(static_cast<std::size_t>(2.2 * pass) + 4800);
+    // Quiet before each hit at the output: most of the file's silence before it (350 ms at its
+    // own speed), at most 40 ms. A hit spliced where the stretched one is not leaves that one
+    // sounding there.
+    const auto quietBefore = static_cast<std::size_t>(std::min(0.04, 0.6 * 0.35 / c.to) * kRate);
+    // The stretcher follows a change after its own delay; the hits are checked from 150 ms on.
+    const std::size_t settle = c.steps > 0 ? static_cast<std::size_t>(0.15 * kRate) : 0;
+    const Stereo out = pull(static_cast<std::size_t>(2.2 * pass) + settle + 4800);
     for (const auto& attack : attacks) {
       const float* hit = &file[static_cast<std::size_t>(attack.frame)];
       std::vector<std::size_t> found;
-      for (std::size_t j = kQuietBefore + 48; j + kKept < out.size(); ++j) {
+      for (std::size_t j = std::max(quietBefore + 48, settle); j + kKept < out.size(); ++j) {
         if (out.left[j] != hit[0] || !std::equal(hit, hit + kKept, out.left.begin() + static_cast<std::ptrdiff_t>(j))) continue;
         found.push_back(j);
         float before = 0;
-        for (std::size_t i = j - 48 - kQuietBefore; i < j - 48; ++i) before = std::max(before, std::fabs(out.left[i]));
+        for (std::size_t i = j - 48 - quietBefore; i < j - 48; ++i) before = std::max(before, std::fabs(out.left[i]));
         EXPECT_LT(before, 0.005f) << "ahead of the hit at output frame " << j;
         EXPECT_TRUE(std::equal(hit, hit + kKept, out.right.begin() + static_cast<std::ptrdiff_t>(j)));
       }
