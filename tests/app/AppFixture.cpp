@@ -13,9 +13,8 @@
 namespace apptest {
 
 void AppFixture::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-app-XXXXXX").string();
-  ASSERT_TRUE(mkdtemp(pattern.data()));
-  root_ = pattern;
+  directory_ = std::make_unique<testsupport::TemporaryDirectory>("vantrel-app-");
+  root_ = directory_->path();
   bundle_ = root_ / "Vantrel.app";
   std::filesystem::create_directories(bundle_);
   // The real loops and pictures, so the screens find what the shipped bundle has.
@@ -34,10 +33,7 @@ void AppFixture::SetUp() {
   interapp::InterAppAudioController::resetCreationAttemptsForTesting();
 }
 
-void AppFixture::TearDown() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
+void AppFixture::TearDown() { directory_.reset(); }
 
 void AppFixture::writeInfoPlist(const std::string& audioComponentsXml) {
   std::ofstream out(bundle_ / "Info.plist");

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "TemporaryDirectory.h"
 
 namespace apptest {
 
@@ -18,6 +21,7 @@ class AppFixture : public ::testing::Test {
   /// Points the application at the real JACK test server; false (test skipped) when none.
   bool useJackServer();
 
+  std::unique_ptr<testsupport::TemporaryDirectory> directory_;
   std::filesystem::path root_;
   std::filesystem::path bundle_;
 };

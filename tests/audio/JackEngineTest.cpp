@@ -9,47 +9,13 @@
 #include <thread>
 
 #include "EngineTestSupport.h"
+#include "JackRecorder.h"
 #include "audio/AVAudioSession.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioSettings.h"
 
 namespace enginetest {
 namespace {
-
-// A JACK client with one input port that keeps the loudest sample it has received.
-class Recorder {
- public:
-  bool open() {
-    client_ = jack_client_open("engine-recorder", JackNoStartServer, nullptr);
-    if (!client_) return false;
-    port_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(client_, &Recorder::process, this);
-    return port_ && jack_activate(client_) == 0;
-  }
-  ~Recorder() {
-    if (client_) jack_client_close(client_);
-  }
-  bool connectFrom(const std::string& source) {
-    return jack_connect(client_, source.c_str(), jack_port_name(port_)) == 0;
-  }
-  bool connectedTo(const std::string& source) const { return jack_port_connected_to(port_, source.c_str()) != 0; }
-  void resetPeak() { peak_.store(0.0f); }
-  float peak() const { return peak_.load(); }
-
- private:
-  static int process(jack_nframes_t frames, void* self) {
-    auto* recorder = static_cast<Recorder*>(self);
-    const auto* in = static_cast<const float*>(jack_port_get_buffer(recorder->port_, frames));
-    float peak = recorder->peak_.load();
-    for (jack_nframes_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(in[i]));
-    recorder->peak_.store(peak);
-    return 0;
-  }
-
-  jack_client_t* client_ = nullptr;
-  jack_port_t* port_ = nullptr;
-  std::atomic<float> peak_{0.0f};
-};
 
 /// What the server lists as connected to `port`, read by a client of its own.
 std::vector<std::string> connectionsOf(const std::string& port) {
@@ -140,9 +106,9 @@ TEST_F(JackEngineTest, RecorderStaysConnectedAndHearsTheLoopAcrossEveryTap) {
   const auto ports = audio::AudioEngine::shared().engine()->outputNode()->audioUnit()->outputPortNames();
   ASSERT_EQ(ports.size(), 2u);
 
-  Recorder recorder;
-  ASSERT_TRUE(recorder.open());
-  ASSERT_TRUE(recorder.connectFrom(ports[0]));
+  testsupport::JackRecorder recorder("engine-recorder", 1);
+  ASSERT_TRUE(recorder.ok());
+  ASSERT_TRUE(recorder.connect(ports[0]));
 
   auto& engine = audio::AudioEngine::shared();
   std::shared_ptr<audio::AudioPlayer> player;

@@ -11,16 +11,6 @@
 
 namespace e2e {
 
-namespace {
-
-std::filesystem::path makeTempHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-e2e-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-}  // namespace
-
 std::string capture(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -31,10 +21,10 @@ std::string capture(const std::string& command) {
   return out;
 }
 
-AppProcess::AppProcess(std::map<std::string, std::string> environment) : home_(makeTempHome()) {
-  environment.emplace("XDG_CONFIG_HOME", (home_ / "config").string());
-  environment.emplace("XDG_DATA_HOME", (home_ / "data").string());
-  environment.emplace("HOME", home_.string());
+AppProcess::AppProcess(std::map<std::string, std::string> environment) : home_("vantrel-e2e-") {
+  environment.emplace("XDG_CONFIG_HOME", (home_.path() / "config").string());
+  environment.emplace("XDG_DATA_HOME", (home_.path() / "data").string());
+  environment.emplace("HOME", home_.path().string());
   environment.emplace("GSETTINGS_BACKEND", "memory");
 
   int fds[2];
@@ -59,8 +49,6 @@ AppProcess::~AppProcess() {
     waitpid(pid_, nullptr, 0);
   }
   if (reader_.joinable()) reader_.join();
-  std::error_code ignored;
-  std::filesystem::remove_all(home_, ignored);
 }
 
 void AppProcess::readLoop(int fd) {
@@ -118,10 +106,10 @@ int AppProcess::signalAndWait(int signal, std::chrono::milliseconds timeout) {
 }
 
 std::filesystem::path AppProcess::settingsFile() const {
-  return home_ / "config" / "vantrel" / "org.vantrel.Vantrel.plist";
+  return home_.path() / "config" / "vantrel" / "org.vantrel.Vantrel.plist";
 }
 
-std::filesystem::path AppProcess::storeFile() const { return home_ / "data" / "vantrel" / "Orsavik.sqlite"; }
+std::filesystem::path AppProcess::storeFile() const { return home_.path() / "data" / "vantrel" / "Orsavik.sqlite"; }
 
 std::optional<std::string> AppProcess::windowId(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

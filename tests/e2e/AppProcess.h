@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "TemporaryDirectory.h"
+
 namespace e2e {
 
 class AppProcess {
@@ -31,7 +33,7 @@ class AppProcess {
   int waitForExit(std::chrono::milliseconds timeout);
 
   pid_t pid() const { return pid_; }
-  const std::filesystem::path& home() const { return home_; }
+  const std::filesystem::path& home() const { return home_.path(); }
   /// The settings file the application writes.
   std::filesystem::path settingsFile() const;
   /// The store file the application writes at termination.
@@ -45,7 +47,7 @@ class AppProcess {
   pid_t pid_ = -1;
   int status_ = -1;
   bool exited_ = false;
-  std::filesystem::path home_;
+  testsupport::TemporaryDirectory home_;
   std::thread reader_;
   std::mutex mutex_;
   std::vector<std::string> lines_;

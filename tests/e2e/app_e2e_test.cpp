@@ -96,9 +96,9 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   EXPECT_NE(metadata.find("Vantrel"), std::string::npos) << metadata;
   EXPECT_NE(metadata.find("aurg"), std::string::npos) << metadata;
 
-  JackRecorder recorder(120);
+  testsupport::JackRecorder recorder("vantrel-test-recorder", 2, 120);
   ASSERT_TRUE(recorder.ok());
-  ASSERT_TRUE(recorder.connect("Vantrel:out_1", "Vantrel:out_2"));
+  ASSERT_TRUE(recorder.connectAll({"Vantrel:out_1", "Vantrel:out_2"}));
   const auto window = app_->windowId(20s);
   ASSERT_TRUE(window);
   const double rate = recorder.sampleRate();
@@ -143,7 +143,7 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   recorder.waitFrames(seconds(0.3), 5000);
   size_t from = recorder.frames();
   recorder.waitFrames(seconds(8), 20000);
-  auto played = recorder.left(from, recorder.frames());
+  auto played = recorder.samples(0, from, recorder.frames());
   ASSERT_GT(rms(played), 0.01) << "no sound after the click";
   EXPECT_EQ(identify(played, 2, scores), 0) << scores;
   EXPECT_NE(fileText(app_->settingsFile()).find("<string>s0</string>"), std::string::npos);
@@ -154,7 +154,7 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   const size_t switchedFrom = from;
   click(*window, rect("cell:1").centerX(), rect("cell:1").centerY());
   recorder.waitFrames(seconds(3), 10000);
-  EXPECT_EQ(identify(recorder.left(from, recorder.frames()), 1.5, scores), 1) << scores;
+  EXPECT_EQ(identify(recorder.samples(0, from, recorder.frames()), 1.5, scores), 1) << scores;
   EXPECT_NE(fileText(app_->settingsFile()).find("<string>s1</string>"), std::string::npos);
   const auto& s1 = loops[1];
 
@@ -165,14 +165,14 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   recorder.waitFrames(seconds(0.5), 5000);
   from = recorder.frames();
   recorder.waitFrames(seconds(std::max(4.0, loopSeconds * 1.5)), 30000);
-  const auto fast = recorder.left(from, recorder.frames());
+  const auto fast = recorder.samples(0, from, recorder.frames());
   const size_t period = bestPeriod(envelope(fast, window10ms), size_t(loopSeconds * 100 * 0.2),
                                    size_t(loopSeconds * 100 * 0.9));
   EXPECT_LT(double(period) / 100, loopSeconds * 0.9) << "a pass did not get shorter";
   EXPECT_GT(rms(fast), 0.01);
   // The pitch stays: inside the hits the signal crosses zero as often as at the loop's own speed
   // (a plain speed-up would double it).
-  const auto normal = recorder.left(switchedFrom, switchedFrom + seconds(3));
+  const auto normal = recorder.samples(0, switchedFrom, switchedFrom + seconds(3));
   const double brightness = activeZeroCrossingRate(fast, window10ms, 0.02) / activeZeroCrossingRate(normal, window10ms, 0.02);
   EXPECT_GT(brightness, 0.75);
   EXPECT_LT(brightness, 1.33);
@@ -183,14 +183,14 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   recorder.waitFrames(seconds(0.3), 5000);
   from = recorder.frames();
   recorder.waitFrames(seconds(1), 5000);
-  EXPECT_LT(rms(recorder.left(from, recorder.frames())), 1e-4);
+  EXPECT_LT(rms(recorder.samples(0, from, recorder.frames())), 1e-4);
   // Level over whole passes of the loop at the current speed, so the loop's own sections even out.
   const size_t pass = size_t(double(period) / 100 * rate);
   const auto levelOverTwoPasses = [&] {
     recorder.waitFrames(seconds(0.3), 5000);
     const size_t start = recorder.frames();
     recorder.waitFrames(2 * pass, 30000);
-    return rms(recorder.left(start, start + 2 * pass));
+    return rms(recorder.samples(0, start, start + 2 * pass));
   };
   click(*window, volume.x + volume.width - 2, volume.centerY());
   const double full = levelOverTwoPasses();
@@ -206,7 +206,7 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   clickNow(*window, stop.centerX(), stop.centerY());
   const size_t clicked = recorder.frames();
   recorder.waitFrames(seconds(1), 5000);
-  const auto afterStop = recorder.left(beforeStop, recorder.frames());
+  const auto afterStop = recorder.samples(0, beforeStop, recorder.frames());
   const double silenceAfterClick = (double(silentFrom(afterStop, 1e-4)) - double(clicked - beforeStop)) / rate;
   EXPECT_LT(silenceAfterClick, 0.05);
   EXPECT_EQ(fileText(app_->settingsFile()).find("fileNameActive"), std::string::npos);
@@ -216,7 +216,7 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   recorder.waitFrames(seconds(0.5), 5000);
   from = recorder.frames();
   recorder.waitFrames(seconds(1), 5000);
-  EXPECT_GT(rms(recorder.left(from, recorder.frames())), 0.01);
+  EXPECT_GT(rms(recorder.samples(0, from, recorder.frames())), 0.01);
 
   // SIGTERM after a loop started: the key is gone, exit status 0.
   EXPECT_EQ(app_->signalAndWait(SIGTERM, 20s), 0);

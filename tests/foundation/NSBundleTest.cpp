@@ -7,7 +7,7 @@
 
 using foundation::NSBundle;
 using testsupport::ScopedEnv;
-using testsupport::TempDir;
+using testsupport::TemporaryDirectory;
 using testsupport::writeFile;
 
 namespace {
@@ -21,7 +21,7 @@ class BundleTest : public ::testing::Test {
               R"(<plist version="1.0"><dict><key>CFBundleIdentifier</key><string>org.test.Bundle</string></dict></plist>)");
     std::filesystem::create_directory(dir / "folder.wav");
   }
-  TempDir dir;
+  TemporaryDirectory dir;
 };
 
 TEST_F(BundleTest, FindsResourcesByNameAndType) {
@@ -59,7 +59,7 @@ TEST_F(BundleTest, InfoDictionaryGivesTheIdentifier) {
   ASSERT_NE(bundle.infoDictionary(), nullptr);
   EXPECT_EQ(bundle.bundleIdentifier(), "org.test.Bundle");
 
-  TempDir empty;
+  TemporaryDirectory empty;
   EXPECT_EQ(NSBundle(empty.path()).infoDictionary(), nullptr);
   EXPECT_EQ(NSBundle(empty.path()).bundleIdentifier(), "org.vantrel.Vantrel");
 }

@@ -65,7 +65,7 @@ TEST(NSURLFromPath, EscapesAndRoundTripsThePath) {
 }
 
 TEST(NSURLFromPath, RelativePathIsMadeAbsoluteAndDirectoriesEndInSlash) {
-  testsupport::TempDir dir;
+  testsupport::TemporaryDirectory dir;
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   const auto relative = NSURL::fileURLWithPath("sub/../file.wav");

@@ -16,14 +16,14 @@
 
 using namespace foundation;
 using testsupport::ScopedEnv;
-using testsupport::TempDir;
+using testsupport::TemporaryDirectory;
 using testing::HasSubstr;
 
 namespace {
 
 class UserDefaultsTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  TemporaryDirectory dir;
   std::filesystem::path file = dir / "vantrel" / "org.test.App.plist";
 };
 

@@ -6,7 +6,7 @@
 #include "foundation/NSDictionary.h"
 
 using namespace foundation;
-using testsupport::TempDir;
+using testsupport::TemporaryDirectory;
 using testsupport::writeFile;
 
 namespace {
@@ -71,7 +71,7 @@ std::string toBinary(const std::string& xml) {
 }
 
 TEST(NSDictionaryFromFile, ReadsXMLWithEveryValueKind) {
-  TempDir dir;
+  TemporaryDirectory dir;
   writeFile(dir / "Info.plist", kInfoXML);
   const auto info = NSDictionary::initWithContentsOfFile(dir / "Info.plist");
   ASSERT_NE(info, nullptr);
@@ -79,7 +79,7 @@ TEST(NSDictionaryFromFile, ReadsXMLWithEveryValueKind) {
 }
 
 TEST(NSDictionaryFromFile, ReadsBinaryWithEveryValueKind) {
-  TempDir dir;
+  TemporaryDirectory dir;
   const std::string binary = toBinary(kInfoXML);
   ASSERT_EQ(binary.rfind("bplist00", 0), 0u);
   writeFile(dir / "Info.plist", binary);
@@ -89,7 +89,7 @@ TEST(NSDictionaryFromFile, ReadsBinaryWithEveryValueKind) {
 }
 
 TEST(NSDictionaryFromFile, GivesNoneForWhatIsNotADictionaryFile) {
-  TempDir dir;
+  TemporaryDirectory dir;
   const std::string arrayRoot = R"(<?xml version="1.0"?><plist version="1.0"><array><string>x</string></array></plist>)";
   const std::string full = toBinary(kInfoXML);
   const struct {

@@ -8,30 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "TemporaryDirectory.h"
+
 namespace testsupport {
-
-/// A fresh directory under the system temp dir, removed with everything in it at scope exit.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  /// The directory.
-  const std::filesystem::path& path() const { return path_; }
-  /// A path inside the directory.
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 /// Sets (or unsets, with nullopt) an environment variable, restoring the old value at scope exit.
 class ScopedEnv {

@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "JackRecorder.h"
 #include "TestEnvironment.h"
 #include "audio/AVAudioSession.h"
 #include "audio/AudioUnit.h"
@@ -153,23 +154,19 @@ TEST_F(Controller, FollowsConnectionsOnTheMainLoop) {
   controller_->addSenderPort(sender);
   int changes = 0;
   controller_->onConnectionsChanged([&] { ++changes; });
-  jack_client_t* recorder =
-      jack_client_open(("vt-recorder-" + std::to_string(getpid())).c_str(), JackNoStartServer, nullptr);
-  ASSERT_TRUE(recorder);
-  jack_port_t* in = jack_port_register(recorder, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-  ASSERT_EQ(jack_activate(recorder), 0);
+  testsupport::JackRecorder recorder("vt-recorder", 1);
+  ASSERT_TRUE(recorder.ok());
   const std::string out1 = enginePorts().front();
-  const std::string inName = jack_port_name(in);
-  ASSERT_EQ(jack_connect(recorder, out1.c_str(), inName.c_str()), 0);
+  const std::string inName = recorder.portName(0);
+  ASSERT_TRUE(recorder.connect(out1));
 
   EXPECT_TRUE(turnMainLoopUntil([&] { return changes > 0; })) << "no change reached the main loop";
   EXPECT_EQ(controller_->connectionsOf(out1), std::vector<std::string>{inName});
 
   const int before = changes;
-  jack_disconnect(recorder, out1.c_str(), inName.c_str());
+  recorder.disconnect(out1);
   EXPECT_TRUE(turnMainLoopUntil([&] { return changes > before; }));
   EXPECT_TRUE(controller_->connectionsOf(out1).empty());
-  jack_client_close(recorder);
 }
 
 TEST_F(Controller, PanelPositionChangesOnTheNextMainLoopTurn) {

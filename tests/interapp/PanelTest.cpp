@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "JackRecorder.h"
 #include "TestEnvironment.h"
 #include "audio/AVAudioSession.h"
 #include "audio/AudioUnit.h"
@@ -87,18 +88,15 @@ TEST_F(Panel, ListsWhatIsConnectedToThePort) {
   controller_->setConnectionPanelPosition(ConnectionPanelPosition::Left);
   foundation::drainMainQueue();
   ASSERT_TRUE(placed());
-  jack_client_t* recorder =
-      jack_client_open(("vt-panel-recorder-" + std::to_string(getpid())).c_str(), JackNoStartServer, nullptr);
-  ASSERT_TRUE(recorder);
-  jack_port_t* in = jack_port_register(recorder, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-  ASSERT_EQ(jack_activate(recorder), 0);
-  const std::string inName = jack_port_name(in);
+  auto recorder = std::make_unique<testsupport::JackRecorder>("vt-panel-recorder", 1);
+  ASSERT_TRUE(recorder->ok());
+  const std::string inName = recorder->portName(0);
   const auto ports = controller_->jackPortsOf(*controller_->senderPorts().front());
-  ASSERT_EQ(jack_connect(recorder, ports.at(0).c_str(), inName.c_str()), 0);
-  ASSERT_EQ(jack_connect(recorder, ports.at(1).c_str(), inName.c_str()), 0);
+  ASSERT_TRUE(recorder->connect(ports.at(0)));
+  ASSERT_TRUE(recorder->connect(ports.at(1)));
   EXPECT_TRUE(turnMainLoopUntil([&] { return placed()->connectionTexts() == std::vector<std::string>{inName}; }))
       << "a port connected to both outputs is listed once";
-  jack_client_close(recorder);
+  recorder.reset();
   EXPECT_TRUE(turnMainLoopUntil(
       [&] { return placed()->connectionTexts() == std::vector<std::string>{"Nothing connected"}; }));
 }

@@ -19,9 +19,7 @@ int fixtureCount = 0;
 }  // namespace
 
 FixtureBundle::FixtureBundle(const std::string& audioComponentsXml) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-interapp-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary directory");
-  root_ = pattern;
+  root_ = directory_.path();
   name_ = "vt" + std::to_string(getpid()) + "-" + std::to_string(++fixtureCount);
   setenv("VANTREL_BUNDLE", root_.c_str(), 1);
   writeInfoPlist(audioComponentsXml);
@@ -31,8 +29,6 @@ FixtureBundle::~FixtureBundle() {
   audio::AVAudioSession::resetForTesting();
   unsetenv("VANTREL_BUNDLE");
   foundation::NSBundle::resetMainBundle();
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
 }
 
 void FixtureBundle::writeInfoPlist(const std::string& audioComponentsXml) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "TemporaryDirectory.h"
+
 namespace interapptest {
 
 /// A temporary bundle whose Info.plist has a unique CFBundleName and the given component elements.
@@ -22,6 +24,7 @@ class FixtureBundle {
   const std::string& bundleName() const { return name_; }
 
  private:
+  testsupport::TemporaryDirectory directory_{"vantrel-interapp-"};
   std::filesystem::path root_;
   std::string name_;
 };

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "JackRecorder.h"
 #include "TestEnvironment.h"
 #include "audio/AlsaBackend.h"
 #include "audio/JackBackend.h"
@@ -73,52 +74,6 @@ TEST(BackendChoice, WithoutAServerFallsBackPastJack) {
   EXPECT_TRUE(backend->isOpen());
 }
 
-/// A second client that reads the backend's ports the way a recorder would.
-class Listener {
- public:
-  Listener() {
-    client_ = jack_client_open(uniqueClient("listener").c_str(), JackNoStartServer, nullptr);
-    if (!client_) return;
-    in_[0] = jack_port_register(client_, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    in_[1] = jack_port_register(client_, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(client_, &Listener::process, this);
-    jack_activate(client_);
-  }
-  ~Listener() {
-    if (client_) jack_client_close(client_);
-  }
-  jack_client_t* client() const { return client_; }
-  bool connect(const std::vector<std::string>& from) {
-    return from.size() == 2 && jack_connect(client_, from[0].c_str(), jack_port_name(in_[0])) == 0 &&
-           jack_connect(client_, from[1].c_str(), jack_port_name(in_[1])) == 0;
-  }
-  /// Waits until a whole block reads `left` and `right`.
-  bool waitFor(float left, float right) {
-    for (int i = 0; i < 400; ++i) {
-      if (last_[0].load() == left && last_[1].load() == right && uniform_.load()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
-
- private:
-  static int process(jack_nframes_t frames, void* context) {
-    auto* self = static_cast<Listener*>(context);
-    bool uniform = true;
-    for (int c = 0; c < 2; ++c) {
-      const auto* in = static_cast<const float*>(jack_port_get_buffer(self->in_[c], frames));
-      for (jack_nframes_t i = 1; i < frames; ++i) uniform = uniform && in[i] == in[0];
-      self->last_[c] = in[0];
-    }
-    self->uniform_ = uniform;
-    return 0;
-  }
-  jack_client_t* client_ = nullptr;
-  jack_port_t* in_[2] = {nullptr, nullptr};
-  std::atomic<float> last_[2] = {-9.0f, -9.0f};
-  std::atomic<bool> uniform_{false};
-};
-
 /// Writes a constant per channel, and counts the frames asked of it.
 class ConstantRenderer : public audio::Renderer {
  public:
@@ -139,8 +94,8 @@ TEST(JackOutput, PortsAreListedAndCarryTheRenderer) {
   ASSERT_EQ(backend->kind(), OutputBackend::Kind::Jack) << "a running server is chosen first";
   EXPECT_EQ(backend->portNames(), (std::vector<std::string>{client + ":out_1", client + ":out_2"}));
 
-  Listener listener;
-  ASSERT_TRUE(listener.client());
+  testsupport::JackRecorder listener("listener");
+  ASSERT_TRUE(listener.ok());
   const char** ports = jack_get_ports(listener.client(), (client + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
   ASSERT_TRUE(ports);
   std::vector<std::string> listed;
@@ -152,14 +107,14 @@ TEST(JackOutput, PortsAreListedAndCarryTheRenderer) {
   EXPECT_EQ(backend->sampleRate(), jack_get_sample_rate(listener.client()));
   EXPECT_EQ(backend->maxBlockFrames(), jack_get_buffer_size(listener.client()));
 
-  ASSERT_TRUE(listener.connect(backend->portNames()));
-  EXPECT_TRUE(listener.waitFor(0.0f, 0.0f)) << "silence before a renderer is set";
+  ASSERT_TRUE(listener.connectAll(backend->portNames()));
+  EXPECT_TRUE(listener.waitForConstant({0.0f, 0.0f})) << "silence before a renderer is set";
   ConstantRenderer renderer;
   backend->setRenderer(&renderer);
-  EXPECT_TRUE(listener.waitFor(0.25f, -0.5f)) << "left and right reach out_1 and out_2";
+  EXPECT_TRUE(listener.waitForConstant({0.25f, -0.5f})) << "left and right reach out_1 and out_2";
   EXPECT_LE(renderer.largestBlock.load(), backend->maxBlockFrames());
   backend->setRenderer(nullptr);
-  EXPECT_TRUE(listener.waitFor(0.0f, 0.0f)) << "silence again once the renderer is removed";
+  EXPECT_TRUE(listener.waitForConstant({0.0f, 0.0f})) << "silence again once the renderer is removed";
   EXPECT_FALSE(static_cast<audio::JackBackend&>(*backend).serverShutDown());
 }
 
@@ -172,7 +127,7 @@ TEST(JackOutput, ForcedJackOpensWithTheServerAndClosesCleanly) {
   backend->close();
   EXPECT_FALSE(backend->isOpen());
   EXPECT_TRUE(backend->portNames().empty());
-  Listener listener;
+  testsupport::JackRecorder listener("listener");
   const char** ports = jack_get_ports(listener.client(), (client + ":").c_str(), nullptr, 0);
   EXPECT_FALSE(ports) << "closing removes the ports";
   if (ports) jack_free(ports);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TemporaryDirectory.h"
 #include "Dsp.h"
 #include "LoopCatalog.h"
 #include "LoopRenderer.h"
@@ -53,19 +54,6 @@ std::string fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-
-/// A fresh directory under the system temporary directory, removed by the destructor.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vantrel-loops-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 /// Runs the generator with one argument; returns its exit status and what it printed.
 int runGenerator(const std::string& arg, std::string& output) {
@@ -176,24 +164,24 @@ TEST(LoopCatalogText, RowsRepeatSkipBarLinesAndReadTheirVelocities) {
 // ---- the generator program ----
 
 TEST(LoopGenerator, WritesTheSameBytesOnEveryRun) {
-    TempDir a, b;
+    testsupport::TemporaryDirectory a, b;
     std::string out;
-    ASSERT_EQ(runGenerator(a.path.string(), out), 0) << out;
-    ASSERT_EQ(runGenerator(b.path.string(), out), 0) << out;
+    ASSERT_EQ(runGenerator(a.path().string(), out), 0) << out;
+    ASSERT_EQ(runGenerator(b.path().string(), out), 0) << out;
     for (std::size_t i = 0; i < kLoops.size(); ++i) {
         const std::string name = "s" + std::to_string(i) + ".wav";
-        const std::string first = fileBytes(a.path / name);
+        const std::string first = fileBytes(a.path() / name);
         ASSERT_FALSE(first.empty()) << name;
-        EXPECT_EQ(first, fileBytes(b.path / name)) << name;
+        EXPECT_EQ(first, fileBytes(b.path() / name)) << name;
         EXPECT_EQ(first, fileBytes(bundleLoop(i))) << name << " differs from the bundle's";
     }
     // Only the loops are left behind, no temporary files.
-    EXPECT_EQ(std::distance(fs::directory_iterator(a.path), fs::directory_iterator()), 33);
+    EXPECT_EQ(std::distance(fs::directory_iterator(a.path()), fs::directory_iterator()), 33);
 }
 
 TEST(LoopGenerator, FailsWithAMessageWhenItCannotWrite) {
-    TempDir dir;
-    const fs::path blocker = dir.path / "not-a-directory";
+    testsupport::TemporaryDirectory dir;
+    const fs::path blocker = dir.path() / "not-a-directory";
     std::ofstream(blocker) << "x";
     std::string out;
     EXPECT_EQ(runGenerator(blocker.string(), out), 1);

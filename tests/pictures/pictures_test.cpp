@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TemporaryDirectory.h"
 #include "BackgroundPainter.h"
 
 namespace fs = std::filesystem;
@@ -187,12 +188,7 @@ TEST(BundlePictures, BackgroundTileRolledRoundEqualsThePatternSeenFromElsewhere)
 
 class PictureGenerator : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vantrel-pictures-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+
     /// Runs the generator with an output directory; returns its exit status, stderr in `err`.
     int run(const fs::path& out, std::string& err) {
         const fs::path errFile = dir_ / "stderr.txt";
@@ -202,7 +198,7 @@ protected:
         err = readBytes(errFile);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    fs::path dir_;
+    testsupport::TemporaryDirectory dir_{"vantrel-pictures-"};
 };
 
 TEST_F(PictureGenerator, DrawsTheSameFilesEveryRun) {

@@ -12,7 +12,7 @@ using foundation::NSErrorPtr;
 using foundation::Value;
 using testing::HasSubstr;
 using testsupport::ScopedEnv;
-using testsupport::TempDir;
+using testsupport::TemporaryDirectory;
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string queryFile(const std::filesystem::path& path, const std::string& sql)
 
 class ContainerTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  TemporaryDirectory dir;
   ScopedEnv data{"XDG_DATA_HOME", dir.path().string()};
   std::filesystem::path storeFile = dir / "vantrel" / "Orsavik.sqlite";
 };

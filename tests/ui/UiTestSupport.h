@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "TemporaryDirectory.h"
 #include "foundation/NSBundle.h"
 #include "ui/UIApplication.h"
 #include "ui/UIViewController.h"
@@ -40,21 +41,17 @@ inline void turnFor(std::chrono::milliseconds time) {
 class TemporaryBundle {
  public:
   TemporaryBundle() {
-    char pattern[] = "/tmp/vantrel-ui-test-XXXXXX";
-    path_ = mkdtemp(pattern);
-    setenv("VANTREL_BUNDLE", path_.c_str(), 1);
+    setenv("VANTREL_BUNDLE", directory_.path().c_str(), 1);
     foundation::NSBundle::resetMainBundle();
   }
   ~TemporaryBundle() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
     unsetenv("VANTREL_BUNDLE");
     foundation::NSBundle::resetMainBundle();
   }
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return directory_.path(); }
 
  private:
-  std::filesystem::path path_;
+  testsupport::TemporaryDirectory directory_{"vantrel-ui-test-"};
 };
 
 /// A screen that writes each life-cycle call into a shared log as "<name>.<call>".

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "TemporaryDirectory.h"
 #include "ui/UIApplication.h"
 
 namespace webtest {
@@ -88,10 +89,8 @@ std::string shownText(web::WKWebView& view) {
 
 void WebViewFixture::SetUpTestSuite() {
   // The engine keeps caches and data under the XDG directories; keep them out of the real home.
-  static const std::string root = [] {
-    char pattern[] = "/tmp/vantrel-web-test-XXXXXX";
-    return std::string(mkdtemp(pattern));
-  }();
+  static const testsupport::TemporaryDirectory directory("vantrel-web-test-");
+  const std::string root = directory.path().string();
   for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
     const std::string dir = root + "/" + name;
     g_mkdir_with_parents(dir.c_str(), 0700);
