@@ -138,24 +138,35 @@ TEST_F(EndToEnd, PublishesPlaysAndFollowsTheControls) {
   };
   std::string scores;
 
+  // The application stores a loop's name once the loop has started; on a loaded machine that can
+  // take a while after the click, so recordings run from the click to well after that moment.
+  const auto waitUntilStored = [&](const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (fileText(app_->settingsFile()).find("<string>" + name + "</string>") == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  };
+
   // A click on cell 0 plays s0: the recording is loud and follows s0's envelope best.
-  click(*window, rect("cell:0").centerX(), rect("cell:0").centerY());
-  recorder.waitFrames(seconds(0.3), 5000);
   size_t from = recorder.frames();
+  click(*window, rect("cell:0").centerX(), rect("cell:0").centerY());
+  ASSERT_TRUE(waitUntilStored("s0"));
   recorder.waitFrames(seconds(8), 20000);
   auto played = recorder.samples(0, from, recorder.frames());
   ASSERT_GT(rms(played), 0.01) << "no sound after the click";
-  EXPECT_EQ(identify(played, 2, scores), 0) << scores;
-  EXPECT_NE(fileText(app_->settingsFile()).find("<string>s0</string>"), std::string::npos);
+  EXPECT_EQ(identify(played, 3, scores), 0) << scores;
 
   // Another cell switches loops with no overlap: what plays now is s1, not s0.
-  // The recording starts at the click, so the new loop's first second and a half lies inside it.
+  // The recording starts at the click, so the new loop's first three seconds lie inside it; an
+  // opening that long tells the loops apart even when a loaded machine drops a block or two.
   from = recorder.frames();
   const size_t switchedFrom = from;
   click(*window, rect("cell:1").centerX(), rect("cell:1").centerY());
-  recorder.waitFrames(seconds(3), 10000);
-  EXPECT_EQ(identify(recorder.samples(0, from, recorder.frames()), 1.5, scores), 1) << scores;
-  EXPECT_NE(fileText(app_->settingsFile()).find("<string>s1</string>"), std::string::npos);
+  ASSERT_TRUE(waitUntilStored("s1"));
+  recorder.waitFrames(seconds(5), 20000);
+  EXPECT_EQ(identify(recorder.samples(0, from, recorder.frames()), 3, scores), 1) << scores;
   const auto& s1 = loops[1];
 
   // The tempo slider at its right end speeds the loop up: a pass gets shorter, the level stays.
