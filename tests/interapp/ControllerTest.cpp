@@ -160,12 +160,16 @@ TEST_F(Controller, FollowsConnectionsOnTheMainLoop) {
   const std::string inName = recorder.portName(0);
   ASSERT_TRUE(recorder.connect(out1));
 
-  EXPECT_TRUE(turnMainLoopUntil([&] { return changes > 0; })) << "no change reached the main loop";
+  // The server may tell of a change (another client's, or this one) a cycle before its graph
+  // shows it: wait for both.
+  EXPECT_TRUE(turnMainLoopUntil([&] {
+    return changes > 0 && controller_->connectionsOf(out1) == std::vector<std::string>{inName};
+  })) << "no change reached the main loop";
   EXPECT_EQ(controller_->connectionsOf(out1), std::vector<std::string>{inName});
 
   const int before = changes;
   recorder.disconnect(out1);
-  EXPECT_TRUE(turnMainLoopUntil([&] { return changes > before; }));
+  EXPECT_TRUE(turnMainLoopUntil([&] { return changes > before && controller_->connectionsOf(out1).empty(); }));
   EXPECT_TRUE(controller_->connectionsOf(out1).empty());
 }
 
