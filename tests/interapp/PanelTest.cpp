@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "JackRecorder.h"
+#include "LoopsController.h"
 #include "TestEnvironment.h"
 #include "audio/AVAudioSession.h"
 #include "audio/AudioUnit.h"
@@ -41,13 +42,8 @@ class Panel : public testing::Test {
     ASSERT_TRUE(audio::AVAudioSession::sharedInstance()->setActiveWithOptions(true, 0, nullptr));
     window_ = std::make_shared<ui::UIWindow>();
     ui::UIApplication::sharedApplication()->setKeyWindow(window_);
-    controller_ = interapp::InterAppAudioController::create();
+    controller_ = interapptest::loopsController();
     ASSERT_TRUE(controller_);
-    const interapp::AudioComponentDescription description{interapp::kAudioUnitType_RemoteGenerator,
-                                                          *interapp::fourCharCodeFromString("vnlp"),
-                                                          *interapp::fourCharCodeFromString("Vtrl"), 0, 0};
-    controller_->addSenderPort(
-        interapp::SenderPort::create("Loops", "Loops", description, std::make_shared<audio::AudioUnit>()));
     ASSERT_EQ(controller_->senderPorts().size(), 1u);
   }
   void TearDown() override {
