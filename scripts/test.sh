@@ -34,9 +34,11 @@ export VANTREL_TEST_JACK_SERVER="$server"
 unset JACK_DEFAULT_SERVER
 
 # An X server of the suite's own. Xvfb picks a free display number itself (-displayfd), which
-# xvfb-run -a does not do safely when other runs start at the same time.
+# xvfb-run -a does not do safely when other runs start at the same time. -noreset: by default the
+# server resets whenever its last client leaves, and a test process that connects during that
+# reset is refused ("no display can be opened"); tests start and end all the time here.
 rm -f "$build/xvfb.display"
-Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$build/xvfb.display" 2>"$build/xvfb.log" &
+Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$build/xvfb.display" 2>"$build/xvfb.log" &
 xvfb_pid=$!
 trap 'kill "$jack_pid" "$bus_pid" "$xvfb_pid" 2>/dev/null; wait "$jack_pid" "$xvfb_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 200); do

@@ -17,6 +17,7 @@ namespace apptest {
 
 void ScreenFixture::SetUp() {
   AppFixture::SetUp();
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(ui::UIApplication::initializeToolkit());
   delegate_ = std::make_shared<AppDelegate>();
   ui::UIApplication::sharedApplication()->setDelegate(delegate_);

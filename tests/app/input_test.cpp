@@ -47,6 +47,7 @@ class MainScreenInput : public ScreenFixture {
  protected:
   void SetUp() override {
     ScreenFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     if (const auto why = uitest::realInputUnavailable(); !why.empty()) GTEST_SKIP() << why;
     audio::AudioEngine::shared().resetForTesting();
     showAtWidth(390);

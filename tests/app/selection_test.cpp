@@ -19,6 +19,7 @@ class Selection : public ScreenFixture {
  protected:
   void SetUp() override {
     ScreenFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     audio::AudioEngine::shared().resetForTesting();
     showAtWidth(390);
   }

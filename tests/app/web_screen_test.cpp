@@ -25,6 +25,7 @@ class WebScreen : public ScreenFixture {
  protected:
   void SetUp() override {
     ScreenFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     server_ = std::make_unique<webtest::LocalHttpServer>();
     server_->page("/", "<html><body><h1>Vantrel</h1></body></html>");
     server_->route("/cut", [](const auto& send) {

@@ -26,6 +26,7 @@ class GridInput : public GridWindow {
  protected:
   void SetUp() override {
     GridWindow::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     if (const auto why = realInputUnavailable(); !why.empty()) GTEST_SKIP() << why;
     // A button after the grid, so Tab has somewhere to go.
     button_ = std::make_shared<ui::UIButton>();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,9 +19,16 @@
 
 namespace uitest {
 
-/// Skips the test when no display can be opened.
-#define UITEST_REQUIRE_DISPLAY() \
-  if (!::ui::UIApplication::initializeToolkit()) GTEST_SKIP() << "no display (run under xvfb-run -a)"
+/// Skips the test when no display is configured, and fails it when the configured one cannot be
+/// opened: a suite running under its own X server must not pass by skipping what it could not show.
+#define UITEST_REQUIRE_DISPLAY()                                                                  \
+  do {                                                                                            \
+    if (!::ui::UIApplication::initializeToolkit()) {                                              \
+      if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))                               \
+        FAIL() << "the display in DISPLAY or WAYLAND_DISPLAY cannot be opened";                   \
+      GTEST_SKIP() << "no display (run under xvfb-run -a -s -noreset)";                           \
+    }                                                                                             \
+  } while (false)
 
 /// Turns the main loop until the condition holds or the time is up; returns the condition.
 inline bool turnUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
