@@ -40,10 +40,6 @@ class AppDelegate : public ui::UIResponder, public ui::UIApplicationDelegate {
   /// Saves the view context when it has changes; a failed save is fatal.
   void saveStoreChanges();
 
-  /// Reads for tests: fields that nothing in the application reads.
-  bool isMusicIsPlayingForTesting() const { return isMusicIsPlaying; }
-  bool hasTriggerForTesting() const { return static_cast<bool>(_trigger); }
-
  private:
   std::shared_ptr<ui::UIWindow> window_;
   std::shared_ptr<interapp::InterAppAudioController> _busController;

@@ -48,8 +48,6 @@ std::shared_ptr<InterAppAudioController> InterAppAudioController::create() {
 
 int InterAppAudioController::creationAttempts() { return attempts; }
 
-void InterAppAudioController::resetCreationAttemptsForTesting() { attempts = 0; }
-
 InterAppAudioController::InterAppAudioController(Token, jack_client_t* client) { attachClient(client); }
 
 InterAppAudioController::~InterAppAudioController() {

@@ -29,10 +29,8 @@ class InterAppAudioController : public foundation::NSObject {
  public:
   /// A controller with its own JACK client, or none when no server answers. Main thread only.
   static std::shared_ptr<InterAppAudioController> create();
-  /// How many times create() was called in this process.
+  /// How many times create() was called in this process (it only grows).
   static int creationAttempts();
-  /// Sets the creation count back to zero.
-  static void resetCreationAttemptsForTesting();
 
   /// Wraps an open client (use create()).
   InterAppAudioController(Token, _jack_client* client);

@@ -18,11 +18,6 @@ bool NSManagedObjectContext::hasChanges() const { return pendingChanges_ > 0; }
 
 bool NSManagedObjectContext::save(foundation::NSErrorPtr* error) {
   if (!hasChanges()) return true;
-  if (forcedFailure_) {
-    foundation::setError(error, std::move(forcedFailure_));
-    forcedFailure_.reset();
-    return false;
-  }
   if (!store_) {
     foundation::setError(error, std::make_shared<foundation::NSError>(
                                     "NSCocoaErrorDomain", kPersistentStoreSaveError,
@@ -44,9 +39,7 @@ bool NSManagedObjectContext::save(foundation::NSErrorPtr* error) {
   return true;
 }
 
-void NSManagedObjectContext::markChangedForTesting() { ++pendingChanges_; }
-
-void NSManagedObjectContext::failNextSaveForTesting(foundation::NSErrorPtr error) { forcedFailure_ = std::move(error); }
+void NSManagedObjectContext::noteChange() { ++pendingChanges_; }
 
 void NSManagedObjectContext::attachStore(std::shared_ptr<SQLiteStore> store) {
   store_ = std::move(store);

@@ -22,10 +22,8 @@ class NSManagedObjectContext : public foundation::NSObject {
   /// written, else false with the error. Failed changes stay pending.
   bool save(foundation::NSErrorPtr* error);
 
-  /// Test hook: records a pending change (a row of the metadata table) so save has work to do.
-  void markChangedForTesting();
-  /// Test hook: the next save with pending changes fails with this error, writing nothing.
-  void failNextSaveForTesting(foundation::NSErrorPtr error);
+  /// Records one change to the stored data; the next save adds it to the store's change count.
+  void noteChange();
 
   /// Connects the context to the loaded store (called by the container).
   void attachStore(std::shared_ptr<SQLiteStore> store);
@@ -34,7 +32,6 @@ class NSManagedObjectContext : public foundation::NSObject {
   std::shared_ptr<SQLiteStore> store_;
   int pendingChanges_ = 0;
   long savedChanges_ = 0;
-  foundation::NSErrorPtr forcedFailure_;
 };
 
 }  // namespace store

@@ -30,10 +30,14 @@ void AppFixture::SetUp() {
   foundation::NSUserDefaults::resetStandardUserDefaults();
   audio::AVAudioSession::resetForTesting();
   audio::AudioSettings::resetForTesting();
-  interapp::InterAppAudioController::resetCreationAttemptsForTesting();
+  controllerAttemptsBefore_ = interapp::InterAppAudioController::creationAttempts();
 }
 
 void AppFixture::TearDown() { directory_.reset(); }
+
+int AppFixture::controllerAttempts() const {
+  return interapp::InterAppAudioController::creationAttempts() - controllerAttemptsBefore_;
+}
 
 void AppFixture::writeInfoPlist(const std::string& audioComponentsXml) {
   std::ofstream out(bundle_ / "Info.plist");

@@ -20,10 +20,13 @@ class AppFixture : public ::testing::Test {
   void writeInfoPlist(const std::string& audioComponentsXml);
   /// Points the application at the real JACK test server; false (test skipped) when none.
   bool useJackServer();
+  /// How many times the inter-app controller's creation was tried since the test began.
+  int controllerAttempts() const;
 
   std::unique_ptr<testsupport::TemporaryDirectory> directory_;
   std::filesystem::path root_;
   std::filesystem::path bundle_;
+  int controllerAttemptsBefore_ = 0;
 };
 
 /// One "AudioComponents" element in XML.

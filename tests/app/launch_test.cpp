@@ -31,17 +31,15 @@ TEST_F(Launch, WithoutAServerPrintsNilTriesTwiceAndPublishesNothing) {
   CaptureStdout();
   EXPECT_TRUE(launch());
   EXPECT_EQ(GetCapturedStdout(), "Starting audiobus stuff:nil\n");
-  EXPECT_EQ(interapp::InterAppAudioController::creationAttempts(), 2);
+  EXPECT_EQ(controllerAttempts(), 2);
   EXPECT_FALSE(delegate_->busController());
-  EXPECT_EQ(interapp::InterAppAudioController::creationAttempts(), 3) << "each read without a controller tries again";
+  EXPECT_EQ(controllerAttempts(), 3) << "each read without a controller tries again";
 
   const auto session = audio::AVAudioSession::sharedInstance();
   EXPECT_TRUE(session->isActive());
   EXPECT_EQ(session->category(), audio::AVAudioSessionCategory::PlayAndRecord);
   EXPECT_EQ(session->categoryOptions(), audio::AVAudioSessionCategoryOptionMixWithOthers);
   EXPECT_TRUE(audio::AudioSettings::playbackWhileMuted());
-  EXPECT_FALSE(delegate_->isMusicIsPlayingForTesting());
-  EXPECT_FALSE(delegate_->hasTriggerForTesting());
 }
 
 TEST_F(Launch, WithAServerPrintsTheControllerAndPublishesOnePort) {
@@ -51,11 +49,11 @@ TEST_F(Launch, WithAServerPrintsTheControllerAndPublishesOnePort) {
   const auto out = GetCapturedStdout();
   EXPECT_TRUE(std::regex_match(out, std::regex("Starting audiobus stuff:Optional\\(\"<InterAppAudioController: 0x[0-9a-f]+>\"\\)\n")))
       << out;
-  EXPECT_EQ(interapp::InterAppAudioController::creationAttempts(), 1);
+  EXPECT_EQ(controllerAttempts(), 1);
   const auto controller = delegate_->busController();
   ASSERT_TRUE(controller);
   EXPECT_EQ(controller, delegate_->busController()) << "a held controller is returned, none created";
-  EXPECT_EQ(interapp::InterAppAudioController::creationAttempts(), 1);
+  EXPECT_EQ(controllerAttempts(), 1);
   ASSERT_EQ(controller->senderPorts().size(), 1u);
   EXPECT_EQ(controller->senderPorts().front()->name(), "Vantrel");
 }
@@ -79,7 +77,7 @@ TEST_F(Launch, ASessionThatCannotBeHadEndsLaunchBeforeTheLine) {
     SCOPED_TRACE(c.name);
     audio::AVAudioSession::resetForTesting();
     audio::AudioSettings::resetForTesting();
-    interapp::InterAppAudioController::resetCreationAttemptsForTesting();
+    controllerAttemptsBefore_ = interapp::InterAppAudioController::creationAttempts();
     audio::AVAudioSession::sharedInstance()->failForTesting(c.failing, true, c.succeedFirst);
     CaptureStdout();
     CaptureStderr();
@@ -88,7 +86,7 @@ TEST_F(Launch, ASessionThatCannotBeHadEndsLaunchBeforeTheLine) {
     const auto err = GetCapturedStderr();
     EXPECT_NE(err.find(c.report), std::string::npos) << err;
     EXPECT_EQ(audio::AudioSettings::playbackWhileMuted(), c.playbackWhileMuted);
-    EXPECT_EQ(interapp::InterAppAudioController::creationAttempts(), 0);
+    EXPECT_EQ(controllerAttempts(), 0);
   }
 }
 

@@ -137,7 +137,7 @@ TEST_F(MainScreen, AppearingHidesTheBarTilesTheBackgroundAndPlacesTheSharedContr
   ASSERT_EQ(held->connectionPanelPosition(), interapp::ConnectionPanelPosition::Left);
   showAtWidth(390);
   EXPECT_EQ(screen_->buscontroller(), held);
-  EXPECT_EQ(interapp::InterAppAudioController::creationAttempts(), 1);
+  EXPECT_EQ(controllerAttempts(), 1);
   EXPECT_EQ(held->connectionPanelPosition(), interapp::ConnectionPanelPosition::Right);
   EXPECT_TRUE(window_->edgePanel()) << "the panel is placed in the window";
   EXPECT_EQ(window_->edgePanelEdge(), ui::UIWindow::kEdgeRight);
@@ -151,15 +151,15 @@ TEST_F(MainScreen, AppearingHidesTheBarTilesTheBackgroundAndPlacesTheSharedContr
   screen_->viewWillAppear(false);
   EXPECT_TRUE(screen_->navigationController()->navigationBar()->isHidden());
   EXPECT_EQ(screen_->buscontroller(), held);
-  EXPECT_EQ(interapp::InterAppAudioController::creationAttempts(), 1);
+  EXPECT_EQ(controllerAttempts(), 1);
 }
 
 TEST_F(MainScreen, WithoutAControllerEveryAppearanceTriesAgain) {
   showAtWidth(390);
   EXPECT_FALSE(screen_->buscontroller());
-  EXPECT_EQ(interapp::InterAppAudioController::creationAttempts(), 1);
+  EXPECT_EQ(controllerAttempts(), 1);
   screen_->viewWillAppear(false);
-  EXPECT_EQ(interapp::InterAppAudioController::creationAttempts(), 2);
+  EXPECT_EQ(controllerAttempts(), 2);
   EXPECT_FALSE(screen_->buscontroller());
 }
 

@@ -1,6 +1,7 @@
 // Termination: the stored loop name is cleared, the store is created and saved, and a store that
 // fails ends the process with the fatal report.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 
@@ -60,17 +61,25 @@ TEST_F(TerminationDeathTest, AFailedSaveEndsWithLine156AfterTheKeyWasCleared) {
   foundation::NSUserDefaults::standardUserDefaults()->setObjectForKey(foundation::Value("s3"), "fileNameActive");
   ASSERT_TRUE(foundation::NSUserDefaults::standardUserDefaults()->synchronize());  // on disk before the end
   const auto context = delegate_->persistentContainer()->viewContext();
-  context->markChangedForTesting();
-  context->failNextSaveForTesting(std::make_shared<foundation::NSError>("NSCocoaErrorDomain", 134030, "disk full"));
+  context->noteChange();
+  // Another program's trigger makes the store refuse the save's write.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((root_ / "data" / "vantrel" / "Orsavik.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON vantrel_metadata "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
   EXPECT_DEATH(terminate(),
-               "AppDelegate:156: Fatal error: Unresolved error Error Domain=NSCocoaErrorDomain Code=134030 "
-               "\"disk full\", \\[:\\]");
+               "AppDelegate:156: Fatal error: Unresolved error Error Domain=NSSQLiteErrorDomain Code=19 "
+               "\".*disk full.*\", \\[.*\"path\": ");
   EXPECT_FALSE(storedNameOnDisk()) << "the key is cleared before the save is tried";
 }
 
 TEST_F(Termination, PendingChangesAreSaved) {
   const auto context = delegate_->persistentContainer()->viewContext();
-  context->markChangedForTesting();
+  context->noteChange();
   terminate();
   EXPECT_FALSE(context->hasChanges());
 }

@@ -35,10 +35,10 @@ const std::string kComponents =
 
 TEST(ControllerCreation, NoneWithoutAServerAndEveryAttemptCounted) {
   interapptest::useAbsentJackServer();
-  InterAppAudioController::resetCreationAttemptsForTesting();
+  const int before = InterAppAudioController::creationAttempts();
   EXPECT_FALSE(InterAppAudioController::create());
   EXPECT_FALSE(InterAppAudioController::create());
-  EXPECT_EQ(InterAppAudioController::creationAttempts(), 2);
+  EXPECT_EQ(InterAppAudioController::creationAttempts() - before, 2);
 }
 
 class Controller : public testing::Test {
@@ -46,7 +46,7 @@ class Controller : public testing::Test {
   void SetUp() override {
     if (!interapptest::useTestJackServer()) GTEST_SKIP() << "VANTREL_TEST_JACK_SERVER is not set";
     activate("jack");
-    InterAppAudioController::resetCreationAttemptsForTesting();
+    attemptsBefore_ = InterAppAudioController::creationAttempts();
     controller_ = InterAppAudioController::create();
     ASSERT_TRUE(controller_);
   }
@@ -76,10 +76,11 @@ class Controller : public testing::Test {
 
   interapptest::FixtureBundle bundle_{kComponents};
   std::shared_ptr<InterAppAudioController> controller_;
+  int attemptsBefore_ = 0;
 };
 
 TEST_F(Controller, IsAJackClientDescribedByClassAndAddress) {
-  EXPECT_EQ(InterAppAudioController::creationAttempts(), 1);
+  EXPECT_EQ(InterAppAudioController::creationAttempts() - attemptsBefore_, 1);
   EXPECT_TRUE(std::regex_match(controller_->description(), std::regex("<InterAppAudioController: 0x[0-9a-f]+>")))
       << controller_->description();
   EXPECT_EQ(controller_->clientName(), bundle_.bundleName() + "-interapp");

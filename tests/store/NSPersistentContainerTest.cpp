@@ -49,6 +49,21 @@ std::string queryFile(const std::filesystem::path& path, const std::string& sql)
   return value;
 }
 
+// Runs a statement on the store file through a separate read-write connection, as another
+// program would; true when it ran.
+bool executeOnFile(const std::filesystem::path& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  const bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+// A trigger that makes every write of the metadata table fail with "disk full", and its removal.
+constexpr const char* kRefuseWrites =
+    "CREATE TRIGGER refuse BEFORE INSERT ON vantrel_metadata BEGIN SELECT RAISE(ABORT, 'disk full'); END;";
+constexpr const char* kAcceptWrites = "DROP TRIGGER refuse;";
+
 class ContainerTest : public ::testing::Test {
  protected:
   TemporaryDirectory dir;
@@ -153,8 +168,8 @@ TEST_F(ContainerTest, SaveWritesPendingChangesAndClearsThem) {
     const auto container = NSPersistentContainer::initWithName("Orsavik");
     ASSERT_EQ(load(*container).error, nullptr);
     const auto context = container->viewContext();
-    context->markChangedForTesting();
-    context->markChangedForTesting();
+    context->noteChange();
+    context->noteChange();
     EXPECT_TRUE(context->hasChanges());
     NSErrorPtr error;
     EXPECT_TRUE(context->save(&error));
@@ -166,7 +181,7 @@ TEST_F(ContainerTest, SaveWritesPendingChangesAndClearsThem) {
   // A later run adds to what the store already holds.
   const auto container = NSPersistentContainer::initWithName("Orsavik");
   ASSERT_EQ(load(*container).error, nullptr);
-  container->viewContext()->markChangedForTesting();
+  container->viewContext()->noteChange();
   EXPECT_TRUE(container->viewContext()->save(nullptr));
   EXPECT_EQ(queryFile(storeFile, "SELECT value FROM vantrel_metadata WHERE key='changeCount';"), "3");
 }
@@ -174,7 +189,7 @@ TEST_F(ContainerTest, SaveWritesPendingChangesAndClearsThem) {
 TEST_F(ContainerTest, AtTerminationTheFileAloneHoldsTheDataAndTheLogIsGone) {
   const auto container = NSPersistentContainer::initWithName("Orsavik");
   ASSERT_EQ(load(*container).error, nullptr);
-  container->viewContext()->markChangedForTesting();
+  container->viewContext()->noteChange();
   ASSERT_TRUE(container->viewContext()->save(nullptr));
   EXPECT_EQ(queryFile(storeFile, "PRAGMA journal_mode;"), "wal") << "WAL while running";
   EXPECT_TRUE(std::filesystem::exists(storeFile.string() + "-wal"));
@@ -188,38 +203,44 @@ TEST_F(ContainerTest, AtTerminationTheFileAloneHoldsTheDataAndTheLogIsGone) {
   EXPECT_EQ(queryFile(alone, "SELECT count(*) FROM sqlite_master WHERE name='vantrel_metadata';"), "1");
   EXPECT_EQ(queryFile(alone, "SELECT value FROM vantrel_metadata WHERE key='changeCount';"), "1");
   NSErrorPtr error;
-  container->viewContext()->markChangedForTesting();
+  container->viewContext()->noteChange();
   EXPECT_FALSE(container->viewContext()->save(&error)) << "a closed store saves nothing";
   ASSERT_NE(error, nullptr);
   EXPECT_THAT(error->description(), HasSubstr("closed"));
 }
 
-TEST_F(ContainerTest, ForcedSaveFailureGivesThatErrorAndKeepsTheChanges) {
+TEST_F(ContainerTest, AFailedSaveGivesTheStoresErrorWritesNothingAndKeepsTheChanges) {
   const auto container = NSPersistentContainer::initWithName("Orsavik");
   ASSERT_EQ(load(*container).error, nullptr);
   const auto context = container->viewContext();
-  context->markChangedForTesting();
-  const auto injected = std::make_shared<foundation::NSError>("NSCocoaErrorDomain", 134030, "disk full");
-  context->failNextSaveForTesting(injected);
+  context->noteChange();
+  context->noteChange();
+  ASSERT_TRUE(executeOnFile(storeFile, kRefuseWrites));
 
   NSErrorPtr error;
   EXPECT_FALSE(context->save(&error));
-  EXPECT_EQ(error, injected);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->domain(), "NSSQLiteErrorDomain");
+  EXPECT_EQ(error->code(), SQLITE_CONSTRAINT);
+  EXPECT_THAT(error->description(), HasSubstr("disk full"));
   EXPECT_TRUE(context->hasChanges()) << "nothing was written, so the changes are still pending";
   EXPECT_EQ(queryFile(storeFile, "SELECT value FROM vantrel_metadata WHERE key='changeCount';"), "<none>");
+  EXPECT_FALSE(context->save(nullptr)) << "the store still refuses";
 
-  // Only the next save fails.
+  // Once the store takes writes again, the kept changes are saved, none twice.
+  ASSERT_TRUE(executeOnFile(storeFile, kAcceptWrites));
   error.reset();
   EXPECT_TRUE(context->save(&error));
   EXPECT_EQ(error, nullptr);
   EXPECT_FALSE(context->hasChanges());
+  EXPECT_EQ(queryFile(storeFile, "SELECT value FROM vantrel_metadata WHERE key='changeCount';"), "2");
 }
 
 TEST_F(ContainerTest, SaveBeforeAnyStoreLoadedFailsWithAnError) {
   const auto container = NSPersistentContainer::initWithName("Orsavik");
   const auto context = container->viewContext();
   EXPECT_TRUE(context->save(nullptr)) << "nothing to do is not a failure";
-  context->markChangedForTesting();
+  context->noteChange();
   NSErrorPtr error;
   EXPECT_FALSE(context->save(&error));
   ASSERT_NE(error, nullptr);
