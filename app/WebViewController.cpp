@@ -8,14 +8,6 @@
 
 namespace {
 
-std::optional<std::string>& initialLinkOverride() {
-  static std::optional<std::string> link;
-  return link;
-}
-
-/// The address a new screen starts with.
-std::string initialLink() { return initialLinkOverride().value_or(WebViewController::kDefaultLink); }
-
 /// Switches the process-wide network activity indicator.
 void setNetworkActivityIndicatorVisible(bool visible) {
   ui::UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(visible);
@@ -26,14 +18,10 @@ void setNetworkActivityIndicatorVisible(bool visible) {
 UI_REGISTER_VIEW_CONTROLLER(WebViewController)
 
 WebViewController::WebViewController(const ui::NSCoder& coder)
-    : ui::UIViewController(coder), webView_(), link_(initialLink()) {}
+    : ui::UIViewController(coder), webView_(), link_(kDefaultLink) {}
 
 WebViewController::WebViewController(std::optional<std::string> nibName, std::shared_ptr<foundation::NSBundle> bundle)
-    : ui::UIViewController(std::move(nibName), std::move(bundle)), webView_(), link_(initialLink()) {}
-
-void WebViewController::setInitialLinkForTesting(std::optional<std::string> link) {
-  initialLinkOverride() = std::move(link);
-}
+    : ui::UIViewController(std::move(nibName), std::move(bundle)), webView_(), link_(kDefaultLink) {}
 
 std::map<std::string, ui::OutletSetter> WebViewController::outlets() {
   return {{"webView", outlet(this, &WebViewController::setWebView)}};

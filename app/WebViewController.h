@@ -25,9 +25,6 @@ class WebViewController : public ui::UIViewController, public web::WKNavigationD
   const std::string& link() const { return link_; }
   /// Replaces the address before the view loads.
   void setLink(std::string link) { link_ = std::move(link); }
-  /// The address every new screen starts with instead of the maker's site (tests point new
-  /// screens at a local server); none restores the site.
-  static void setInitialLinkForTesting(std::optional<std::string> link);
 
   /// Turns scrolling and interaction on, becomes the navigation delegate and starts the load.
   void viewDidLoad() override;

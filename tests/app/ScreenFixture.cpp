@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
+#include "WebViewController.h"
+#include "foundation/ClassRegistry.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NSBundle.h"
 #include "ui/UIImage.h"
@@ -14,6 +17,21 @@
 #include "ui/UIStoryboard.h"
 
 namespace apptest {
+
+namespace {
+
+// Registers the web screen's class; screens made from the storyboard load `link` when one is given.
+void registerWebScreens(std::optional<std::string> link) {
+  foundation::registerClass(foundation::NSStringFromClass<WebViewController>(),
+                            [link](const void* coder) -> std::shared_ptr<foundation::NSObject> {
+                              if (!coder) return nullptr;
+                              auto screen = std::make_shared<WebViewController>(*static_cast<const ui::NSCoder*>(coder));
+                              if (link) screen->setLink(*link);
+                              return screen;
+                            });
+}
+
+}  // namespace
 
 void ScreenFixture::SetUp() {
   AppFixture::SetUp();
@@ -32,9 +50,12 @@ void ScreenFixture::SetUp() {
 
 void ScreenFixture::TearDown() {
   if (window_) window_->setRootViewController(nullptr);
+  registerWebScreens(std::nullopt);
   ui::UIApplication::sharedApplication()->setDelegate(nullptr);
   AppFixture::TearDown();
 }
+
+void ScreenFixture::pointWebScreensAt(const std::string& link) { registerWebScreens(link); }
 
 void ScreenFixture::showAtWidth(double width) {
   window_->setContentSize({width, 700});

@@ -19,6 +19,10 @@ class ScreenFixture : public AppFixture {
   bool resizeTo(double width);
   /// The picture name the grid's cell for the row shows (its file's stem, "" when empty).
   std::string pictureOf(long row);
+  /// Until the test ends, the storyboard makes web screens that load `link` instead of the
+  /// maker's site: the class registered under the screen's name is replaced by one that sets the
+  /// link after the coder constructor.
+  void pointWebScreensAt(const std::string& link);
 
   std::shared_ptr<AppDelegate> delegate_;
   std::shared_ptr<ViewController> screen_;

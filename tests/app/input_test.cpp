@@ -189,7 +189,7 @@ TEST_F(MainScreenInput, TabReachesEveryControlInOrderAndTheKeysWorkThem) {
 TEST_F(MainScreenInput, TheWebScreenOpensFromTheKeyboardAndItsBackControlReturns) {
   webtest::LocalHttpServer server;
   server.page("/", "<html><body><p>Vantrel</p><a href=\"/\">home</a></body></html>");
-  WebViewController::setInitialLinkForTesting(server.url("/"));
+  pointWebScreensAt(server.url("/"));
   const auto navigation = screen_->navigationController();
   ASSERT_TRUE(pressUntilFocused("Tab", screen_->webBtn()->widget()));
   ASSERT_TRUE(pressKey(window(), "Return"));
@@ -206,7 +206,6 @@ TEST_F(MainScreenInput, TheWebScreenOpensFromTheKeyboardAndItsBackControlReturns
   ASSERT_TRUE(turnUntil([&] { return back->has_focus(); })) << "Ctrl+Shift+Tab did not come back to the back control";
   ASSERT_TRUE(pressKey(window(), "space"));
   EXPECT_TRUE(turnUntil([&] { return navigation->topViewController() == screen_; })) << "Space on Back did not return";
-  WebViewController::setInitialLinkForTesting(std::nullopt);
   ui::UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(false);
 }
 

@@ -35,13 +35,12 @@ class WebScreen : public ScreenFixture {
     showAtWidth(390);
   }
   void TearDown() override {
-    WebViewController::setInitialLinkForTesting(std::nullopt);
     ui::UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(false);
     ScreenFixture::TearDown();
   }
   /// Taps the web button with new screens pointed at the address; the screen pushed.
   std::shared_ptr<WebViewController> visit(const std::string& link) {
-    WebViewController::setInitialLinkForTesting(link);
+    pointWebScreensAt(link);
     screen_->webClick(screen_->webBtn());
     return std::dynamic_pointer_cast<WebViewController>(screen_->navigationController()->topViewController());
   }
