@@ -73,6 +73,8 @@ void BM_JackLoopSwitching(benchmark::State& state) {
   jack->resetCallbackStats();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a few callbacks name their thread
   const long faultsBefore = minorFaults(jack->callbackStats().threadId());
+  const audio::RenderAhead* ahead = jack->renderAhead();
+  const long workerFaultsBefore = minorFaults(ahead->renderStats().threadId());
   const auto url = foundation::NSURL::fileURLWithPath(audiobench::longestLoop());
   std::uint64_t xruns = 0, underruns = 0, switches = 0;
 
@@ -127,6 +129,17 @@ void BM_JackLoopSwitching(benchmark::State& state) {
   state.counters["cb_minor_faults"] = static_cast<double>(minorFaults(stats.threadId()) - faultsBefore);
   state.counters["cb_rt_share"] =
       stats.policyChecks() ? static_cast<double>(stats.realTimeChecks()) / static_cast<double>(stats.policyChecks()) : 0.0;
+  // The worker that renders one period ahead: how long each period took to render, the periods
+  // it had not finished when the callback came for them, and its page faults.
+  const auto& work = ahead->renderStats();
+  state.counters["render_p999_us"] = work.percentileMicroseconds(0.999);
+  state.counters["render_p9999_us"] = work.percentileMicroseconds(0.9999);
+  state.counters["render_max_us"] = work.longestMicroseconds();
+  state.counters["render_late"] = static_cast<double>(ahead->lateBlocks());
+  state.counters["render_minor_faults"] =
+      static_cast<double>(minorFaults(work.threadId()) - workerFaultsBefore);
+  state.counters["render_rt_share"] =
+      work.policyChecks() ? static_cast<double>(work.realTimeChecks()) / static_cast<double>(work.policyChecks()) : 0.0;
   engine.stop(&error);
 }
 BENCHMARK(BM_JackLoopSwitching)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

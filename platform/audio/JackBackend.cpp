@@ -1,6 +1,7 @@
 #include "JackBackend.h"
 
 #include <jack/metadata.h>
+#include <jack/thread.h>
 #include <sched.h>
 #include <time.h>
 
@@ -13,6 +14,9 @@ namespace audio {
 namespace {
 
 void dropMessage(const char*) {}
+
+// Sound kept rendered beyond the period the server asks for next (at most a period more).
+constexpr double kRenderReserveSeconds = 0.004;
 
 /// Why a client could not open, from the status bits libjack gives.
 std::string describeStatus(jack_status_t status) {
@@ -75,6 +79,18 @@ bool JackBackend::open(foundation::NSErrorPtr* error) {
   jack_set_xrun_callback(client_, &JackBackend::xrun, this);
   jack_on_shutdown(client_, &JackBackend::shutdown, this);
 
+  // The graph is rendered ahead by a real-time worker one step below the process thread, so the
+  // process callback, which only copies a period out, is never kept waiting by it. The reserve
+  // covers the stretcher's costliest blocks, measured at 3 to 4 ms on a loaded machine.
+  const auto reserve = static_cast<std::uint32_t>(kRenderReserveSeconds * sampleRate_);
+  ahead_ = std::make_unique<RenderAhead>(slot_, maxBlockFrames_, reserve);
+  jack_client_t* const client = client_;
+  const bool started = ahead_->start([client](pthread_t* thread, void* (*body)(void*), void* argument) {
+    const int priority = std::max(1, jack_client_real_time_priority(client) - 1);
+    return jack_client_create_thread(client, thread, priority, jack_is_realtime(client), body, argument);
+  });
+  if (!started) return fail(error, "JACK output unavailable: the rendering thread could not be started");
+
   portNames_.clear();
   const char* const shortNames[2] = {"out_1", "out_2"};
   for (int channel = 0; channel < 2; ++channel) {
@@ -108,6 +124,7 @@ void JackBackend::connectToPlayback() {
 void JackBackend::close() {
   if (!client_) return;
   jack_deactivate(client_);
+  if (ahead_) ahead_->stop();
   jack_client_close(client_);
   client_ = nullptr;
   ports_[0] = ports_[1] = nullptr;
@@ -147,22 +164,7 @@ int JackBackend::process(jack_nframes_t frames, void* context) {
   float* channels[2];
   for (int channel = 0; channel < 2; ++channel)
     channels[channel] = static_cast<float*>(jack_port_get_buffer(self->ports_[channel], frames));
-  Renderer* renderer = self->slot_.enter();
-  if (!renderer) {
-    for (float* buffer : channels) std::memset(buffer, 0, sizeof(float) * frames);
-    self->slot_.leave();
-    return 0;
-  }
-  // The renderer was sized for the block size at open; a larger block after a server change
-  // is rendered in pieces of that size, straight into the port buffers.
-  const std::uint32_t step = std::max<std::uint32_t>(1, self->maxBlockFrames_);
-  for (std::uint32_t done = 0; done < frames;) {
-    const std::uint32_t count = std::min(step, frames - done);
-    float* const piece[2] = {channels[0] + done, channels[1] + done};
-    renderer->render(piece, 2, count);
-    done += count;
-  }
-  self->slot_.leave();
+  self->ahead_->pull(channels, frames);
   return 0;
 }
 
@@ -182,6 +184,15 @@ void JackBackend::shutdown(void* context) {
   reportLoss();
 }
 
-void JackBackend::setRenderer(Renderer* renderer) { slot_.swap(renderer, &shutDown_); }
+void JackBackend::setRenderer(Renderer* renderer) {
+  // Only the worker enters the slot, and it finishes every piece it begins even when the server
+  // has gone away, so the swap always waits for it.
+  slot_.swap(renderer);
+}
+
+void JackBackend::resetCallbackStats() {
+  stats_.reset();
+  if (ahead_) ahead_->resetStats();
+}
 
 }  // namespace audio

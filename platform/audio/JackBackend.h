@@ -3,11 +3,13 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CallbackStats.h"
 #include "OutputBackend.h"
+#include "RenderAhead.h"
 #include "RendererSlot.h"
 
 namespace audio {
@@ -31,10 +33,10 @@ class JackBackend final : public OutputBackend {
   Kind kind() const override { return Kind::Jack; }
   /// "jack".
   std::string name() const override { return "jack"; }
-  /// Opens the client, registers out_1 and out_2, installs the callbacks, activates and connects
-  /// the outputs to the first two physical playback ports.
+  /// Opens the client, registers out_1 and out_2, installs the callbacks, starts the worker that
+  /// renders ahead, activates and connects the outputs to the first two physical playback ports.
   bool open(foundation::NSErrorPtr* error) override;
-  /// Deactivates and closes the client.
+  /// Deactivates the client, stops the worker and closes the client.
   void close() override;
   /// Whether the client is open.
   bool isOpen() const override { return client_ != nullptr; }
@@ -57,13 +59,15 @@ class JackBackend final : public OutputBackend {
   bool isLost() const override { return serverShutDown(); }
   /// Durations and scheduling policy of the process callback so far.
   const CallbackStats& callbackStats() const { return stats_; }
-  /// Forgets the callback figures (between benchmark phases).
-  void resetCallbackStats() { stats_.reset(); }
+  /// The worker rendering one period ahead of the callback (null while closed).
+  const RenderAhead* renderAhead() const { return ahead_.get(); }
+  /// Forgets the callback's and the worker's figures (between benchmark phases).
+  void resetCallbackStats();
   /// The client's name as the server registered it.
   std::string clientName() const { return registeredName_; }
 
  private:
-  /// The audio thread: renders into the port buffers, or silence.
+  /// The audio thread: copies what the worker rendered ahead into the port buffers.
   static int process(jack_nframes_t frames, void* self);
   /// Records the server's new block size; allocates nothing.
   static int bufferSizeChanged(jack_nframes_t frames, void* self);
@@ -85,6 +89,7 @@ class JackBackend final : public OutputBackend {
   double sampleRate_ = 0.0;
   std::uint32_t maxBlockFrames_ = 0;
   RendererSlot slot_;
+  std::unique_ptr<RenderAhead> ahead_;
   CallbackStats stats_;
   std::uint64_t processCalls_ = 0;  // audio thread only
   std::atomic<std::uint64_t> xruns_{0};

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <new>
@@ -13,6 +14,10 @@
 
 #include "EngineTestSupport.h"
 #include "audio/AudioEngine.h"
+#include "audio/GraphRenderer.h"
+#include "audio/Mixer.h"
+#include "audio/RenderAhead.h"
+#include "audio/RendererSlot.h"
 #include "foundation/MainQueue.h"
 
 // Counters armed per thread: only the thread standing in for the audio device arms them.
@@ -190,6 +195,77 @@ TEST_F(RealTimeSafetyTest, AudioThreadNeitherAllocatesNorLocksWhileEverythingCha
   EXPECT_EQ(gAllocations.load(), 0);
   EXPECT_EQ(gFrees.load(), 0);
   EXPECT_EQ(gLocks.load(), 0);
+}
+
+TEST_F(RealTimeSafetyTest, TheWorkerRenderingAheadNeitherAllocatesNorLocksAndASwapWaitsForIt) {
+  // The JACK backend's arrangement without a server: a thread standing in for the process
+  // callback pulls periods that a worker renders ahead from whatever the slot holds, while the
+  // main thread publishes new graphs and swaps the renderer out and in again, freeing every
+  // replaced graph as soon as the swap returns.
+  const audio::RenderContext context{kRate, kBlock, nullptr};
+  auto graphFor = [&](int n) {
+    auto player = makePlayer(fixture(n % 2 ? "a.wav" : "b.wav"), true);
+    player->play();
+    auto mixer = audio::Mixer::create({audio::TimePitch::create(player, rateAt(n), 0.0, 8.0)});
+    mixer->prepare(context);
+    return mixer;
+  };
+  audio::GraphRenderer graph;
+  graph.publish(graphFor(0));
+  audio::RendererSlot slot;
+  slot.swap(&graph);
+  audio::RenderAhead ahead(slot, kBlock, kBlock);
+  struct Body {
+    void* (*run)(void*);
+    void* argument;
+  } body{};
+  ASSERT_TRUE(ahead.start([&body](pthread_t* thread, void* (*run)(void*), void* argument) {
+    body = {run, argument};
+    return pthread_create(thread, nullptr, [](void* b) -> void* {
+      tArmed = true;
+      auto* armed = static_cast<Body*>(b);
+      return armed->run(armed->argument);
+    }, &body);
+  }));
+
+  const long allocations = gAllocations.load(), frees = gFrees.load(), locks = gLocks.load();
+  std::atomic<bool> done{false};
+  std::atomic<long> periods{0}, heardPeriods{0};
+  std::thread device([&] {
+    std::vector<float> left(kBlock), right(kBlock);
+    float* out[2] = {left.data(), right.data()};
+    tArmed = true;
+    while (!done.load()) {
+      ahead.pull(out, kBlock);
+      if (std::fabs(left[kBlock / 2]) + std::fabs(right[kBlock / 2]) > 0.0f) heardPeriods.fetch_add(1);
+      periods.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));  // about a period
+    }
+    tArmed = false;
+  });
+  auto waitPeriods = [&](long n) {
+    const long target = periods.load() + n;
+    while (periods.load() < target) std::this_thread::yield();
+  };
+  for (int step = 1; step <= 60; ++step) {
+    graph.publish(graphFor(step));
+    waitPeriods(3);
+    graph.collect(false);
+    if (step % 10 == 0) {
+      slot.swap(nullptr);
+      graph.collect(true);  // no piece can be inside a replaced graph any more
+      waitPeriods(2);
+      slot.swap(&graph);
+    }
+  }
+  done.store(true);
+  device.join();
+  ahead.stop();
+
+  EXPECT_GT(heardPeriods.load(), periods.load() / 4) << "of " << periods.load() << " periods";
+  EXPECT_EQ(gAllocations.load() - allocations, 0);
+  EXPECT_EQ(gFrees.load() - frees, 0);
+  EXPECT_EQ(gLocks.load() - locks, 0);
 }
 
 TEST_F(RealTimeSafetyTest, ArmedCountersSeeAllocationsAndLocks) {
