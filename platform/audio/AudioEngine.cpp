@@ -1,7 +1,6 @@
 #include "AudioEngine.h"
 
 #include <glib.h>
-#include <malloc.h>
 
 #include <iostream>
 
@@ -32,11 +31,6 @@ AudioEngine& AudioEngine::shared() {
 
 AudioEngine::AudioEngine() : avEngine_(std::make_shared<AVAudioEngine>()) {
   AVAudioSession::addOutputChangeObserver([this] { followOutputDevice(); });
-  // Every loop switch frees a graph whose stretcher holds megabytes. By default the allocator
-  // raises its thresholds after the first such free and then keeps freed memory in the heap; a
-  // fixed trim threshold makes it give large blocks back, so memory stays flat however many
-  // loops are started.
-  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
 double AudioEngine::sampleRate() const {

@@ -3,6 +3,13 @@
 // kept for reuse: memory that has been written before costs nothing to write again, while fresh
 // pages cost a fault each on first touch, and a long loop's buffers run to tens of megabytes.
 // Elements are left uninitialised, since every one is written next.
+//
+// This is the process's one memory policy for graphs: sample arrays of a megabyte or more are
+// pooled here, and everything smaller (the stretcher's own buffers included) is left to the C
+// allocator with its default, adaptive thresholds. Those keep the memory of a replaced graph in
+// the heap, where the next graph, of the same shape, takes it over already touched, so its first
+// blocks do not fault pages in on a real-time thread; and since each graph reuses what the last
+// one freed, memory stays flat however many loops are started.
 #include <cstddef>
 #include <memory>
 #include <new>
