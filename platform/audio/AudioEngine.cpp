@@ -69,7 +69,6 @@ void AudioEngine::uninstall() {
 }
 
 bool AudioEngine::stop(foundation::NSErrorPtr* error) {
-  if (failStop_) return fail(engineError(1, "The audio engine could not be stopped"), error);
   uninstall();
   foundation::NSErrorPtr failure;
   if (AVAudioSession::sharedInstance()->setActiveWithOptions(false, 0, &failure)) return true;
@@ -90,7 +89,6 @@ void AudioEngine::setOutput(std::shared_ptr<AudioNode> node) {
 
 bool AudioEngine::start(foundation::NSErrorPtr* error) {
   collectRetired();
-  if (failStart_) return fail(engineError(2, "The audio engine could not be started"), error);
   foundation::NSErrorPtr failure;
   if (!AudioSettings::updateSessionFromSettings(&failure))
     return fail(failure ? failure : engineError(2, "The audio session could not be set up"), error);
@@ -130,7 +128,6 @@ void AudioEngine::resetForTesting() {
   renderer_.publish(nullptr);
   renderer_.collect(true);
   mixer_.reset();
-  failStop_ = failStart_ = false;
   events_.takeCompletion();
   std::lock_guard lock(playersMutex_);
   players_.clear();

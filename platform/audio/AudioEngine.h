@@ -62,11 +62,7 @@ class AudioEngine {
   /// and by a main-loop timeout armed only while some wait. Main thread.
   void collectRetired();
 
-  /// Makes stop() fail as the engine would if it could not stop.
-  void failStopForTesting(bool fail) { failStop_ = fail; }
-  /// Makes start() fail as the engine would if it could not start.
-  void failStartForTesting(bool fail) { failStart_ = fail; }
-  /// Stops rendering and forgets the graph and both failures (between tests).
+  /// Stops rendering and forgets the graph (between tests).
   void resetForTesting();
 
   /// Registers a new player so its completion can be delivered. Main thread.
@@ -90,8 +86,6 @@ class AudioEngine {
   GraphRenderer renderer_;
   OutputBackend* installedOn_ = nullptr;
   std::atomic<bool> running_{false};
-  bool failStop_ = false;
-  bool failStart_ = false;
   std::shared_ptr<Mixer> mixer_;
 
   std::mutex playersMutex_;

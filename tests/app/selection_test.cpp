@@ -2,9 +2,11 @@
 // what the grid shows, and what each failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ScreenFixture.h"
+#include "audio/AVAudioSession.h"
 #include "audio/AudioEngine.h"
 #include "foundation/NSUserDefaults.h"
 #include "ui/UISlider.h"
@@ -24,9 +26,14 @@ class Selection : public ScreenFixture {
     showAtWidth(390);
   }
   void TearDown() override {
-    audio::AudioEngine::shared().failStopForTesting(false);
-    audio::AudioEngine::shared().failStartForTesting(false);
+    refuse(Operation::Deactivate, false);
+    refuse(Operation::Activate, false);
     ScreenFixture::TearDown();
+  }
+  using Operation = audio::AVAudioSession::Operation;
+  /// Makes the audio session refuse the operation (or stop refusing it) after `succeedFirst` successes.
+  static void refuse(Operation operation, bool fail, unsigned succeedFirst = 0) {
+    audio::AVAudioSession::sharedInstance()->failForTesting(operation, fail, succeedFirst);
   }
   /// Taps the cell and returns what the tap printed.
   std::string tap(long row) {
@@ -100,27 +107,33 @@ TEST_F(Selection, FailuresPrintOneLineStopTheOldLoopAndClearTheName) {
     const char* name;
     Fault fault;
     bool nodesReplaced;
+    const char* sessionLine;  // what the session itself prints first, if anything
   };
   const Case cases[] = {
-      {"the file is not audio", Fault::UnreadableFile, false},
-      {"the file is missing from the bundle", Fault::MissingFile, false},
-      {"the engine cannot stop", Fault::EngineStop, true},
-      {"the engine cannot start", Fault::EngineStart, true},
+      {"the file is not audio", Fault::UnreadableFile, false, ""},
+      {"the file is missing from the bundle", Fault::MissingFile, false, ""},
+      {"the engine cannot stop: the session refuses to be deactivated", Fault::EngineStop, true, ""},
+      // The output is set (one activation), then the start's activation is refused.
+      {"the engine cannot start: the session refuses to be activated", Fault::EngineStart, true,
+       "AudioSettings: activating the audio session failed: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    audio::AudioEngine::shared().failStopForTesting(false);
-    audio::AudioEngine::shared().failStartForTesting(false);
+    refuse(Operation::Deactivate, false);
+    refuse(Operation::Activate, false);
     tap(1);
     const auto before = screen_->player();
     ASSERT_TRUE(before->isPlaying());
     switch (c.fault) {
       case Fault::UnreadableFile: std::ofstream(bundle_ / "s9.wav") << "just some text"; break;
       case Fault::MissingFile: std::filesystem::remove(bundle_ / "s9.wav"); break;
-      case Fault::EngineStop: audio::AudioEngine::shared().failStopForTesting(true); break;
-      case Fault::EngineStart: audio::AudioEngine::shared().failStartForTesting(true); break;
+      case Fault::EngineStop: refuse(Operation::Deactivate, true); break;
+      case Fault::EngineStart: refuse(Operation::Activate, true, 1); break;
     }
-    EXPECT_EQ(tap(9), "Error playing File\n");
+    const std::string printed = tap(9);
+    EXPECT_EQ(printed.rfind(c.sessionLine, 0), 0u) << printed;
+    EXPECT_TRUE(printed.ends_with("Error playing File\n")) << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), *c.sessionLine ? 2 : 1) << printed;
     EXPECT_FALSE(before->isPlaying()) << "the loop that played was stopped first";
     EXPECT_EQ(screen_->player() != before, c.nodesReplaced);
     EXPECT_FALSE(screen_->player()->isPlaying());
@@ -136,7 +149,7 @@ TEST_F(Selection, FailuresPrintOneLineStopTheOldLoopAndClearTheName) {
     screen_->tempoSlider()->setValue(1.0f);
   }
   // Once the fault is gone, a tap on the failing cell starts it.
-  audio::AudioEngine::shared().failStartForTesting(false);
+  refuse(Operation::Activate, false);
   EXPECT_EQ(tap(9), "");
   EXPECT_TRUE(screen_->player()->isPlaying());
   EXPECT_EQ(stored(), "s9");

@@ -62,30 +62,20 @@ TEST_F(EngineFlowTest, StopOfAnEngineThatNeverRanDeactivatesTheSession) {
   EXPECT_FALSE(audio::AVAudioSession::sharedInstance()->isActive());
 }
 
-TEST_F(EngineFlowTest, StopFailures) {
+TEST_F(EngineFlowTest, AStopTheSessionRefusesStillEndsRendering) {
   auto a = makePlayer(fixture("a.wav"), true);
   playThrough(a, 1.0);
-  struct Case {
-    const char* name;
-    bool engineFails;
-    bool sessionFails;
-    bool stillRendering;
-  };
-  for (const Case c : {Case{"engine cannot stop", true, false, true},
-                       Case{"session cannot be deactivated", false, true, false}}) {
-    SCOPED_TRACE(c.name);
-    foundation::NSErrorPtr error;
-    ASSERT_TRUE(engine().start(&error));
-    engine().failStopForTesting(c.engineFails);
-    audio::AVAudioSession::sharedInstance()->failForTesting(audio::AVAudioSession::Operation::Deactivate,
-                                                            c.sessionFails);
-    EXPECT_FALSE(engine().stop(&error));
-    EXPECT_TRUE(error);
-    EXPECT_EQ(engine().isRunning(), c.stillRendering);
-    EXPECT_EQ(heard(), c.stillRendering ? 0.25f : 0.0f);
-    engine().failStopForTesting(false);
-    audio::AVAudioSession::sharedInstance()->failForTesting(audio::AVAudioSession::Operation::Deactivate, false);
-  }
+  foundation::NSErrorPtr error;
+  ASSERT_TRUE(engine().start(&error));
+  audio::AVAudioSession::sharedInstance()->failForTesting(audio::AVAudioSession::Operation::Deactivate, true);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(engine().stop(&error));
+  const std::string printed = testing::internal::GetCapturedStderr();
+  audio::AVAudioSession::sharedInstance()->failForTesting(audio::AVAudioSession::Operation::Deactivate, false);
+  ASSERT_TRUE(error);
+  EXPECT_NE(printed.find("AudioEngine: " + error->localizedDescription()), std::string::npos) << printed;
+  EXPECT_FALSE(engine().isRunning());
+  EXPECT_EQ(heard(), 0.0f);
 }
 
 TEST_F(EngineFlowTest, StartFailures) {
@@ -97,21 +87,20 @@ TEST_F(EngineFlowTest, StartFailures) {
   a->play();
   struct Case {
     const char* name;
-    bool engineFails;
-    bool sessionFails;
+    audio::AVAudioSession::Operation failing;
   };
-  for (const Case c : {Case{"engine cannot start", true, false}, Case{"session cannot be activated", false, true}}) {
+  for (const Case c : {Case{"the session's category cannot be set", audio::AVAudioSession::Operation::SetCategory},
+                       Case{"the session cannot be activated", audio::AVAudioSession::Operation::Activate}}) {
     SCOPED_TRACE(c.name);
-    engine().failStartForTesting(c.engineFails);
-    audio::AVAudioSession::sharedInstance()->failForTesting(audio::AVAudioSession::Operation::Activate,
-                                                            c.sessionFails);
+    audio::AVAudioSession::sharedInstance()->failForTesting(c.failing, true);
     error.reset();
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(engine().start(&error));
+    testing::internal::GetCapturedStdout();  // the session's own diagnostic line
     EXPECT_TRUE(error);
     EXPECT_FALSE(engine().isRunning());
     EXPECT_EQ(heard(), 0.0f);
-    engine().failStartForTesting(false);
-    audio::AVAudioSession::sharedInstance()->failForTesting(audio::AVAudioSession::Operation::Activate, false);
+    audio::AVAudioSession::sharedInstance()->failForTesting(c.failing, false);
   }
   ASSERT_TRUE(engine().start(&error));
   EXPECT_EQ(heard(), 0.25f);
