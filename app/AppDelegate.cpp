@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LaunchSupport.h"
+#include "SettingsKeys.h"
 #include "audio/AVAudioSession.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioSettings.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kFileNameActiveKey = "fileNameActive";
 constexpr const char* kStoreName = "Orsavik";
 
 /// Ends the process with the report for a persistence failure at the given line.

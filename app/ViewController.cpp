@@ -4,6 +4,7 @@
 
 #include "AppDelegate.h"
 #include "LoopNames.h"
+#include "SettingsKeys.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioFile.h"
 #include "foundation/NSBundle.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kFileNameActiveKey = "fileNameActive";
 constexpr const char* kCellIdentifier = "loopCell";
 constexpr foundation::NSInteger kPictureTag = 1;
 constexpr foundation::NSInteger kLoopCount = 33;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libgtkmm-4.0-dev libwebkitgtk-6.0-dev
   libsndfile1-dev libsoxr-dev librubberband-dev libsoundtouch-dev
   libjack-jackd2-dev libasound2-dev jackd2 jack-tools

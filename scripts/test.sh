@@ -8,7 +8,7 @@ bash scripts/install-deps.sh
 build=${VANTREL_BUILD_DIR:-build}
 # The build directory may be shared with scripts/run.sh, which leaves the tests switched off:
 # this command always builds them.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON >/dev/null
+bash scripts/configure.sh "$build" -DVANTREL_BUILD_TESTS=ON
 cmake --build "$build" -j"${VANTREL_BUILD_JOBS:-$(nproc)}"
 
 # A session bus of the suite's own: GTK and the accessibility bus find it, and what the bus
