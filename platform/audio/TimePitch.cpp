@@ -8,6 +8,7 @@
 
 #include "AudioEngine.h"
 #include "AudioPlayer.h"
+#include "LoopReader.h"
 
 namespace audio {
 namespace {
@@ -74,14 +75,17 @@ void TimePitch::setRate(double rate) { rate_.store(clampRate(rate)); }
 void TimePitch::prepare(const RenderContext& context) {
   if (input_) input_->prepare(context);
   events_.store(context.events, std::memory_order_relaxed);
-  prime();
+  prime(true);
 }
 
-void TimePitch::prime() noexcept {
+void TimePitch::prime(bool ahead) noexcept {
   bool expected = false;
   if (!primed_.compare_exchange_strong(expected, true)) return;
   applyRate(rate_.load());
   restart();
+  // A player not yet playing starts from its first frame, which is known now: the stretcher is
+  // run through its start here, on the main thread, instead of in the first block.
+  if (ahead && player_ && !player_->isPlaying()) runAhead();
 }
 
 void TimePitch::applyRate(double rate) noexcept {
@@ -121,6 +125,7 @@ void TimePitch::restart() noexcept {
   }
   drop_ = static_cast<std::int64_t>(stretcher_->getStartDelay());
   latency_ = drop_ / 2;
+  ahead_ = 0;
   attacks_.restart(appliedRate_);
   // At the input's own speed and pitch the input itself is played, sample for sample, until the
   // rate first changes; the stretcher runs alongside so it can take over without a seam.
@@ -130,16 +135,32 @@ void TimePitch::restart() noexcept {
   fresh_ = true;
 }
 
-void TimePitch::feed(std::uint32_t frames) noexcept {
-  float* in[2] = {inLeft_.data(), inRight_.data()};
-  skipper_.read(*input_, in, frames, skipFactor_);
-  if (bypass_ && !direct_.push(in, frames)) bypass_ = false;
-  stretcher_->process(in, frames, false);
-  fresh_ = false;
-  silentFed_ = input_->isSilentNow() ? silentFed_ + frames : 0;
+void TimePitch::runAhead() noexcept {
+  // The start costs the stretcher about ten blocks of work: its start delay is analysed and
+  // dropped before the first frame comes out. Done on the loop read as the player will give it
+  // (the same frames, at its volume), the first chunk is ready when playback begins.
+  LoopReader loop(player_->buffer(), player_->looping(), static_cast<float>(player_->volume()));
+  fill(loop, kChunk);
+  ahead_ = loop.framesRead();
 }
 
-void TimePitch::renderChunk(float* const* out, std::uint32_t frames) noexcept {
+void TimePitch::feed(AudioNode& source, std::uint32_t frames) noexcept {
+  float* in[2] = {inLeft_.data(), inRight_.data()};
+  const bool live = &source == input_.get();
+  // The input's frames the stretcher already had are read past; played directly, they are kept.
+  while (live && ahead_ > 0) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(ahead_, kMaxProcess));
+    input_->render(in, n);
+    if (bypass_ && !direct_.push(in, n)) bypass_ = false;
+    ahead_ -= n;
+  }
+  skipper_.read(source, in, frames, skipFactor_);
+  if (live && bypass_ && !direct_.push(in, frames)) bypass_ = false;
+  stretcher_->process(in, frames, false);
+  if (live) silentFed_ = input_->isSilentNow() ? silentFed_ + frames : 0;
+}
+
+void TimePitch::fill(AudioNode& source, std::uint32_t frames) noexcept {
   float* scratch[2] = {scratchLeft_.data(), scratchRight_.data()};
   for (int feeds = 0;;) {
     const int available = stretcher_->available();
@@ -157,8 +178,12 @@ void TimePitch::renderChunk(float* const* out, std::uint32_t frames) noexcept {
       const double missing = static_cast<double>(frames) - std::max(available, 0);
       required = static_cast<std::size_t>(std::ceil(missing * stretchRate_)) + kMinimumFeed;
     }
-    feed(static_cast<std::uint32_t>(std::min<std::size_t>(required, kMaxProcess)));
+    feed(source, static_cast<std::uint32_t>(std::min<std::size_t>(required, kMaxProcess)));
   }
+}
+
+void TimePitch::renderChunk(float* const* out, std::uint32_t frames) noexcept {
+  fill(*input_, frames);
   const int available = drop_ == 0 ? stretcher_->available() : 0;
   const std::size_t got =
       available > 0 ? stretcher_->retrieve(out, std::min<std::size_t>(frames, static_cast<std::size_t>(available))) : 0;
@@ -174,7 +199,7 @@ void TimePitch::renderChunk(float* const* out, std::uint32_t frames) noexcept {
 }
 
 void TimePitch::mixDirect(float* const* out, std::uint32_t frames) noexcept {
-  if (direct_.size() < frames) feed(frames - direct_.size());
+  if (direct_.size() < frames) feed(*input_, frames - direct_.size());
   float* direct[2] = {scratchLeft_.data(), scratchRight_.data()};
   if (!bypass_ || !direct_.pop(direct, frames)) {
     bypass_ = false;
@@ -200,7 +225,7 @@ void TimePitch::mixDirect(float* const* out, std::uint32_t frames) noexcept {
 
 void TimePitch::render(float* const* out, std::uint32_t frames) noexcept {
   const double rate = rate_.load(std::memory_order_relaxed);
-  if (!primed_.load(std::memory_order_acquire)) prime();
+  if (!primed_.load(std::memory_order_acquire)) prime(false);
   if (rate != appliedRate_) applyRate(rate);
   // A play or stop of the input starts the stretcher afresh, so a new playback begins on time
   // and a stopped one is silent at once instead of playing out what the stretcher holds.
@@ -213,6 +238,8 @@ void TimePitch::render(float* const* out, std::uint32_t frames) noexcept {
     std::memset(out[1], 0, frames * sizeof(float));
     return;
   }
+  // From here the playback is heard; a later play or stop starts the stretcher afresh.
+  fresh_ = false;
   std::uint32_t done = 0;
   while (done < frames) {
     const std::uint32_t n = std::min(kChunk, frames - done);

@@ -45,10 +45,12 @@ class TimePitch : public AudioNode {
   void render(float* const* out, std::uint32_t frames) noexcept override;
 
  private:
-  void prime() noexcept;
+  void prime(bool runAhead) noexcept;
   void applyRate(double rate) noexcept;
   void restart() noexcept;
-  void feed(std::uint32_t frames) noexcept;
+  void runAhead() noexcept;
+  void fill(AudioNode& source, std::uint32_t frames) noexcept;
+  void feed(AudioNode& source, std::uint32_t frames) noexcept;
   void renderChunk(float* const* out, std::uint32_t frames) noexcept;
   void mixDirect(float* const* out, std::uint32_t frames) noexcept;
 
@@ -76,11 +78,14 @@ class TimePitch : public AudioNode {
   double stretchRate_ = 1.0;
   double skipFactor_ = 1.0;
   std::int64_t drop_ = 0;
+  // Input frames the stretcher was given from the loop itself before the input started; the
+  // input's own are skipped (or only played directly) until it has caught up.
+  std::int64_t ahead_ = 0;
   std::int64_t silentFed_ = 0;
   std::int64_t latency_ = 0;     // half the stretcher's start delay
   double previousRate_ = 1.0;    // the rate before the last change
   std::uint32_t fadeLeft_ = 0;
-  bool fresh_ = true;
+  bool fresh_ = true;  // restarted and not yet heard
   bool bypass_ = false;
 };
 

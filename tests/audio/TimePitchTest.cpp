@@ -148,6 +148,38 @@ TEST_F(TimePitchTest, RateIsHeldWithinItsRange) {
   EXPECT_EQ(timePitch->overlap(), 8.0);
 }
 
+// A stage prepared before its player plays runs the stretcher through its start ahead, on the
+// loop read directly; one whose player already plays starts it in the first block. Both must
+// give the same output: same frames of the loop, at the player's volume, across its seam (the
+// loop is shorter than what is read ahead at the higher rates).
+TEST_F(TimePitchTest, StartRunAheadSoundsTheSameAsAStartInTheFirstBlock) {
+  constexpr std::int64_t kFrames = 9000;
+  writeWav(fixture("mix.wav"), kRate, 2, kFrames, [](std::int64_t i, float* f) {
+    const double t = static_cast<double>(i) / kRate;
+    const double burst = (i % 3000) < 600 ? std::sin(static_cast<double>(i) * 1.7) * std::sin(static_cast<double>(i) * 0.37) : 0.0;
+    f[0] = static_cast<float>(0.3 * std::sin(2 * M_PI * 330 * t) + 0.4 * burst);
+    f[1] = static_cast<float>(0.3 * std::cos(2 * M_PI * 550 * t) - 0.4 * burst);
+  });
+  for (double rate : {0.5, 1.0, 2.0, 8.0, 20.0}) {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    Stereo outputs[2];
+    for (int ahead = 0; ahead < 2; ++ahead) {
+      auto player = makePlayer(fixture("mix.wav"), true);
+      ASSERT_TRUE(player);
+      player->setVolume(0.5);
+      if (ahead == 0) player->play();  // playing before the stage is prepared: nothing run ahead
+      auto timePitch = playThrough(player, rate);
+      outputs[ahead] = pull(24000);
+    }
+    float worst = 0;
+    for (std::size_t i = 0; i < outputs[0].size(); ++i) {
+      worst = std::max({worst, std::fabs(outputs[0].left[i] - outputs[1].left[i]),
+                        std::fabs(outputs[0].right[i] - outputs[1].right[i])});
+    }
+    EXPECT_LT(worst, 1e-4f);
+  }
+}
+
 // A change of rate while playing must not step the waveform: the largest frame-to-frame change
 // around the switch stays of the order of the tone's own slope.
 TEST_F(TimePitchTest, RateChangeWhilePlayingMakesNoClick) {
