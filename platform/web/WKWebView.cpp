@@ -3,6 +3,7 @@
 #include <gtkmm/widget.h>
 #include <webkit/webkit.h>
 
+#include "FocusStopWebView.h"
 #include "WebScrollView.h"
 #include "ui/ViewClassRegistry.h"
 
@@ -37,7 +38,7 @@ std::string currentUri(WebKitWebView* view) {
 }  // namespace
 
 WKWebView::WKWebView()
-    : ui::UIView(Glib::wrap(GTK_WIDGET(webkit_web_view_new()))), view_(WEBKIT_WEB_VIEW(widget()->gobj())) {
+    : ui::UIView(Glib::wrap(GTK_WIDGET(FocusStopWebView::create()))), view_(WEBKIT_WEB_VIEW(widget()->gobj())) {
   widget()->set_hexpand(true);
   widget()->set_vexpand(true);
   loadChangedHandler_ = g_signal_connect(view_, "load-changed", G_CALLBACK(&WKWebView::onLoadChanged), this);

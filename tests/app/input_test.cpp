@@ -4,16 +4,20 @@
 // These tests give the window the X input focus, so they run alone (RUN_SERIAL).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 
 #include "LocalHttpServer.h"
 #include "RealInput.h"
 #include "ScreenFixture.h"
 #include "UiTestSupport.h"
+#include "WebTestSupport.h"
 #include "WebViewController.h"
 #include "audio/AudioEngine.h"
 #include "foundation/NSURL.h"
@@ -186,27 +190,101 @@ TEST_F(MainScreenInput, TabReachesEveryControlInOrderAndTheKeysWorkThem) {
   }
 }
 
-TEST_F(MainScreenInput, TheWebScreenOpensFromTheKeyboardAndItsBackControlReturns) {
+/// A step of a keyboard walk: the key, and where the focus must then be and stay.
+struct FocusStep {
+  const char* key;
+  std::function<bool()> arrived;
+  const char* where;
+};
+
+/// Whether the link with this id is the focused element of the page, and the page has GTK's focus.
+std::function<bool()> onLink(web::WKWebView& page, const char* id) {
+  return [&page, id] {
+    return page.widget()->has_focus() && webtest::evaluate(page, "document.activeElement ? document.activeElement.id : ''") == id;
+  };
+}
+
+std::function<bool()> on(Gtk::Widget& widget) {
+  return [&widget] { return widget.has_focus(); };
+}
+
+/// Presses each step's key, waiting until the focus has arrived; a round trip to the page's
+/// process then lets anything the engine still has to say about that key come in, and the focus
+/// must still be there (a second move would show only then).
+void walk(Gtk::Window& window, web::WKWebView& page, std::initializer_list<FocusStep> steps) {
+  int index = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << index++ << ": " << step.key << " to " << step.where);
+    ASSERT_TRUE(pressKey(window, step.key));
+    ASSERT_TRUE(turnUntil(step.arrived)) << step.key << " did not reach " << step.where;
+    webtest::evaluate(page, "0");
+    ASSERT_TRUE(step.arrived()) << "the focus did not stay on " << step.where;
+  }
+}
+
+constexpr const char* kTwoLinks =
+    "<html><body><p>Vantrel</p><a id=\"one\" href=\"/one\">one</a> <a id=\"two\" href=\"/two\">two</a></body></html>";
+
+TEST_F(MainScreenInput, TheWebScreenIsWorkedFromTheKeyboardAndTabLeavesThePageAtItsEnds) {
   webtest::LocalHttpServer server;
-  server.page("/", "<html><body><p>Vantrel</p><a href=\"/\">home</a></body></html>");
+  server.page("/", kTwoLinks);
   pointWebScreensAt(server.url("/"));
   const auto navigation = screen_->navigationController();
   ASSERT_TRUE(pressUntilFocused("Tab", screen_->webBtn()->widget()));
   ASSERT_TRUE(pressKey(window(), "Return"));
   ASSERT_TRUE(turnUntil([&] { return navigation->topViewController() != screen_; })) << "Enter did not open the web screen";
-  Gtk::Widget* back = navigation->navigationBar()->backButton();
-  // The focus left with the main screen's button and lands on the back control, which the web
-  // page cannot keep it from.
-  ASSERT_TRUE(turnUntil([&] { return back->has_focus(); })) << "the back control did not take the focus";
-  // Tab goes into the page, which keeps Tab for its own links; Ctrl+Shift+Tab, GTK's key for
-  // leaving such a widget, comes back out to the back control.
-  ASSERT_TRUE(pressKey(window(), "Tab"));
-  ASSERT_TRUE(turnUntil([&] { return !back->has_focus(); })) << "Tab did not go into the page";
-  ASSERT_TRUE(pressKey(window(), "ctrl+shift+Tab"));
-  ASSERT_TRUE(turnUntil([&] { return back->has_focus(); })) << "Ctrl+Shift+Tab did not come back to the back control";
+  const auto web = std::dynamic_pointer_cast<WebViewController>(navigation->topViewController());
+  ASSERT_TRUE(web);
+  web::WKWebView& page = *web->webView();
+  Gtk::Widget& back = *navigation->navigationBar()->backButton();
+  // The focus left with the main screen's button and lands on the back control.
+  ASSERT_TRUE(turnUntil(on(back))) << "the back control did not take the focus";
+  ASSERT_TRUE(turnUntil([&] { return webtest::evaluate(page, "document.getElementById('two') !== null") == "true"; }))
+      << "the page did not load";
+
+  // With only Back and the page: Tab from Back goes into the page (the page itself, whose keys
+  // scroll it), walks its links and, past the last, comes out to Back; Shift+Tab before the
+  // first link comes out to Back the other way; Ctrl+Shift+Tab, GTK's key for leaving a widget
+  // that keeps Tab, leaves from inside the page too.
+  walk(window(), page,
+       {{"Tab", on(*page.widget()), "the page"}, {"Tab", onLink(page, "one"), "link one"},
+        {"Tab", onLink(page, "two"), "link two"}, {"Tab", on(back), "Back"},
+        {"Tab", on(*page.widget()), "the page"}, {"Tab", onLink(page, "one"), "link one"},
+        {"shift+Tab", on(back), "Back"},
+        {"Tab", on(*page.widget()), "the page"}, {"Tab", onLink(page, "one"), "link one"},
+        {"ctrl+shift+Tab", on(back), "Back"}});
+  if (HasFatalFailure()) return;
+
   ASSERT_TRUE(pressKey(window(), "space"));
   EXPECT_TRUE(turnUntil([&] { return navigation->topViewController() == screen_; })) << "Space on Back did not return";
   ui::UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(false);
+}
+
+TEST_F(MainScreenInput, TabLeavesAPageForTheControlOnEitherSideOfIt) {
+  // A page between two controls: leaving it forward and backward reaches the neighbour on that
+  // side, and Shift+Tab walks the page's links backwards.
+  webtest::LocalHttpServer server;
+  server.page("/", kTwoLinks);
+  Gtk::Window own;
+  Gtk::Box row(Gtk::Orientation::HORIZONTAL);
+  Gtk::Button before("before"), after("after");
+  const auto page = std::make_shared<web::WKWebView>();
+  row.append(before);
+  row.append(*page->widget());
+  row.append(after);
+  own.set_child(row);
+  own.set_default_size(500, 200);
+  own.present();
+  page->loadRequest(*foundation::NSURLRequest::initWithURL(foundation::NSURL::initWithString(server.url("/"))));
+  ASSERT_TRUE(uitest::waitForKeyboardFocus(own));
+  ASSERT_TRUE(turnUntil([&] { return webtest::evaluate(*page, "document.getElementById('two') !== null") == "true"; }))
+      << "the page did not load";
+  before.grab_focus();
+  walk(own, *page,
+       {{"Tab", on(*page->widget()), "the page"}, {"Tab", onLink(*page, "one"), "link one"},
+        {"Tab", onLink(*page, "two"), "link two"}, {"Tab", on(after), "the control after the page"},
+        {"shift+Tab", on(*page->widget()), "the page"}, {"shift+Tab", onLink(*page, "two"), "link two"},
+        {"shift+Tab", onLink(*page, "one"), "link one"}, {"shift+Tab", on(before), "the control before the page"}});
 }
 
 TEST_F(MainScreenInput, ScreenReadersHearNamedCellsSlidersAndPanel) {
