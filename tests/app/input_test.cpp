@@ -1,6 +1,7 @@
 // The main screen worked from the keyboard and the pointer under Xvfb (xdotool), and what a
 // screen reader is told of it, read through GTK's accessibility API. A key does what the matching
-// click does: the fifth cell is selected by a click, Enter and Space with the same results.
+// click does: the fifth cell is selected by a click, Enter and Space with the same results. On
+// the web screen Tab walks a served page's links and leaves the page at either end.
 // These tests give the window the X input focus, so they run alone (RUN_SERIAL).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
