@@ -1,12 +1,19 @@
 #include "CallbackStats.h"
 
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace audio {
+
+std::uint64_t CallbackStats::nowNanoseconds() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(now.tv_nsec);
+}
 
 void CallbackStats::record(std::uint64_t nanoseconds) noexcept {
   const std::size_t step = std::min<std::uint64_t>(nanoseconds / kStepNanoseconds, kSteps - 1);

@@ -19,6 +19,8 @@ class CallbackStats {
   CallbackStats(const CallbackStats&) = delete;
   CallbackStats& operator=(const CallbackStats&) = delete;
 
+  /// The monotonic clock in nanoseconds, for timing a call. Any thread; never blocks.
+  static std::uint64_t nowNanoseconds() noexcept;
   /// Counts one call of that duration. Audio thread.
   void record(std::uint64_t nanoseconds) noexcept;
   /// Counts the scheduling policy the calling thread runs under (SCHED_FIFO, SCHED_OTHER...) and

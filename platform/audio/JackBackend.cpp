@@ -3,7 +3,6 @@
 #include <jack/metadata.h>
 #include <jack/thread.h>
 #include <sched.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -133,20 +132,14 @@ void JackBackend::close() {
 
 namespace {
 
-std::uint64_t monotonicNanoseconds() noexcept {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(now.tv_nsec);
-}
-
 /// Times one process call into the backend's figures, and every 256th call notes the thread's
 /// scheduling policy (a system call, so not on every block).
 class CallTimer {
  public:
-  CallTimer(CallbackStats& stats, std::uint64_t call) noexcept : stats_(stats), start_(monotonicNanoseconds()) {
+  CallTimer(CallbackStats& stats, std::uint64_t call) noexcept : stats_(stats), start_(CallbackStats::nowNanoseconds()) {
     if (call % 256 == 0) stats_.notePolicy(sched_getscheduler(0));
   }
-  ~CallTimer() { stats_.record(monotonicNanoseconds() - start_); }
+  ~CallTimer() { stats_.record(CallbackStats::nowNanoseconds() - start_); }
   CallTimer(const CallTimer&) = delete;
   CallTimer& operator=(const CallTimer&) = delete;
 

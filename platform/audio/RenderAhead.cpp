@@ -1,22 +1,12 @@
 #include "RenderAhead.h"
 
 #include <sched.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace audio {
-namespace {
-
-std::uint64_t monotonicNanoseconds() noexcept {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(now.tv_nsec);
-}
-
-}  // namespace
 
 RenderAhead::RenderAhead(RendererSlot& slot, std::uint32_t pieceFrames, std::uint32_t reserveFrames)
     : slot_(slot),
@@ -62,7 +52,7 @@ void* RenderAhead::run(void* context) {
 
 // REALTIME: the worker, at the device thread's priority.
 void RenderAhead::fill() noexcept {
-  const std::uint64_t begin = monotonicNanoseconds();
+  const std::uint64_t begin = CallbackStats::nowNanoseconds();
   if (fills_++ % 256 == 0) stats_.notePolicy(sched_getscheduler(0));
   // The period the device will ask for next, and the reserve that stays behind once it has.
   const std::uint32_t period = period_.load(std::memory_order_relaxed);
@@ -89,7 +79,7 @@ void RenderAhead::fill() noexcept {
     written += count;
     written_.store(written, std::memory_order_release);
   }
-  stats_.record(monotonicNanoseconds() - begin);
+  stats_.record(CallbackStats::nowNanoseconds() - begin);
 }
 
 // REALTIME: the device thread.
