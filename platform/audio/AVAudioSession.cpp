@@ -116,11 +116,12 @@ std::unique_ptr<OutputBackend> AVAudioSession::returnToJack() {
   return jack;
 }
 
-void AVAudioSession::resetForTesting() {
+void AVAudioSession::setSharedInstance(std::shared_ptr<AVAudioSession> session) {
   std::shared_ptr<AVAudioSession> old;
   {
     std::lock_guard lock(sharedMutex);
     old.swap(sharedSession);
+    sharedSession = std::move(session);
   }
   if (!old) return;
   std::lock_guard lock(old->mutex_);
@@ -131,6 +132,8 @@ void AVAudioSession::resetForTesting() {
   }
 }
 
+void AVAudioSession::resetForTesting() { setSharedInstance(nullptr); }
+
 AVAudioSession::~AVAudioSession() {
   if (backend_) {
     backend_->setRenderer(nullptr);
@@ -138,23 +141,9 @@ AVAudioSession::~AVAudioSession() {
   }
 }
 
-bool AVAudioSession::injectedFailure(Operation operation, const char* what, foundation::NSErrorPtr* error) const {
-  const auto index = static_cast<std::size_t>(operation);
-  if (!failures_[index]) return false;
-  if (successesBeforeFailure_[index] > 0) {
-    --successesBeforeFailure_[index];
-    return false;
-  }
-  foundation::setError(error, std::make_shared<foundation::NSError>(
-                                  kErrorDomain, 560557684,
-                                  std::string("the audio session could not ") + what + " (failure set by a test)"));
-  return true;
-}
-
 bool AVAudioSession::setCategoryModeOptions(AVAudioSessionCategory category, AVAudioSessionMode mode,
-                                            AVAudioSessionCategoryOptions options, foundation::NSErrorPtr* error) {
+                                            AVAudioSessionCategoryOptions options, foundation::NSErrorPtr* /*error*/) {
   std::lock_guard lock(mutex_);
-  if (injectedFailure(Operation::SetCategory, "set its category", error)) return false;
   category_ = category;
   mode_ = mode;
   options_ = options;
@@ -163,7 +152,6 @@ bool AVAudioSession::setCategoryModeOptions(AVAudioSessionCategory category, AVA
 
 bool AVAudioSession::setPreferredIOBufferDuration(double seconds, foundation::NSErrorPtr* error) {
   std::lock_guard lock(mutex_);
-  if (injectedFailure(Operation::SetPreferredIOBufferDuration, "set its preferred buffer duration", error)) return false;
   if (!std::isfinite(seconds) || seconds <= 0.0) {
     foundation::setError(error, std::make_shared<foundation::NSError>(
                                     kErrorDomain, -50, "a preferred buffer duration must be a positive number of seconds"));
@@ -178,11 +166,9 @@ bool AVAudioSession::setActiveWithOptions(bool active, unsigned /*options*/, fou
   {
     std::lock_guard lock(mutex_);
     if (!active) {
-      if (injectedFailure(Operation::Deactivate, "be deactivated", error)) return false;
       active_ = false;
       return true;
     }
-    if (injectedFailure(Operation::Activate, "be activated", error)) return false;
     if (!backend_ && !claimBackend(error)) return false;
     replaced = returnToJack();
     active_ = true;
@@ -239,12 +225,6 @@ OutputBackend* AVAudioSession::outputBackend() const {
 void AVAudioSession::useBackendForTesting(std::unique_ptr<OutputBackend> backend) {
   std::lock_guard lock(mutex_);
   backendForTesting_ = std::move(backend);
-}
-
-void AVAudioSession::failForTesting(Operation operation, bool fail, unsigned succeedFirst) {
-  std::lock_guard lock(mutex_);
-  failures_[static_cast<std::size_t>(operation)] = fail;
-  successesBeforeFailure_[static_cast<std::size_t>(operation)] = succeedFirst;
 }
 
 }  // namespace audio

@@ -2,7 +2,6 @@
 // The process-wide audio session: category, mode, options, preferred buffer duration, and the
 // active flag. Its first activation claims the output device, which then stays open for the
 // life of the process.
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,12 +20,12 @@ inline constexpr AVAudioSessionCategoryOptions AVAudioSessionCategoryOptionMixWi
 
 class AVAudioSession : public foundation::NSObject {
  public:
-  /// Operations a test can make fail; the real session has no way to fail them on demand.
-  enum class Operation { SetCategory, SetPreferredIOBufferDuration, Activate, Deactivate };
-
   /// The one session of the process, created on first use.
   static std::shared_ptr<AVAudioSession> sharedInstance();
-  /// Drops the shared session; its device is closed and kept aside so that pointers to it stay valid.
+  /// Makes `session` the shared one from now on (null: a new one on next use). The session it
+  /// replaces has its device closed and kept aside, so pointers to that device stay valid.
+  static void setSharedInstance(std::shared_ptr<AVAudioSession> session);
+  /// Drops the shared session, as setSharedInstance(nullptr).
   static void resetForTesting();
 
   /// An inactive session with no device (use sharedInstance()).
@@ -35,13 +34,13 @@ class AVAudioSession : public foundation::NSObject {
   ~AVAudioSession() override;
 
   /// setCategory:mode:options:error: records all three.
-  bool setCategoryModeOptions(AVAudioSessionCategory category, AVAudioSessionMode mode,
+  virtual bool setCategoryModeOptions(AVAudioSessionCategory category, AVAudioSessionMode mode,
                               AVAudioSessionCategoryOptions options, foundation::NSErrorPtr* error);
   /// setPreferredIOBufferDuration:error: a positive, finite number of seconds.
-  bool setPreferredIOBufferDuration(double seconds, foundation::NSErrorPtr* error);
+  virtual bool setPreferredIOBufferDuration(double seconds, foundation::NSErrorPtr* error);
   /// setActive:withOptions:error: the first activation claims and opens the output device;
   /// deactivation only clears the flag (the device stays open).
-  bool setActiveWithOptions(bool active, unsigned options, foundation::NSErrorPtr* error);
+  virtual bool setActiveWithOptions(bool active, unsigned options, foundation::NSErrorPtr* error);
 
   /// The category last set (SoloAmbient until one is set).
   AVAudioSessionCategory category() const;
@@ -64,13 +63,8 @@ class AVAudioSession : public foundation::NSObject {
 
   /// Makes the next claim take this device instead of choosing one.
   void useBackendForTesting(std::unique_ptr<OutputBackend> backend);
-  /// Makes the operation fail (or succeed again) with an error, after it has succeeded
-  /// `succeedFirst` more times.
-  void failForTesting(Operation operation, bool fail, unsigned succeedFirst = 0);
 
  private:
-  /// True (with the error) when a test made the operation fail.
-  bool injectedFailure(Operation operation, const char* what, foundation::NSErrorPtr* error) const;
   /// Takes the device given for testing, or chooses one, and opens it.
   bool claimBackend(foundation::NSErrorPtr* error);
   /// The device went away: one line on stderr, and the output moves to the next device in the
@@ -92,8 +86,6 @@ class AVAudioSession : public foundation::NSObject {
   std::unique_ptr<OutputBackend> backend_;
   std::unique_ptr<OutputBackend> backendForTesting_;
   bool jackLost_ = false;
-  std::array<bool, 4> failures_{};
-  mutable std::array<unsigned, 4> successesBeforeFailure_{};
 };
 
 }  // namespace audio

@@ -28,7 +28,7 @@ void AppFixture::SetUp() {
   setenv("JACK_DEFAULT_SERVER", ("vantrel-absent-" + std::to_string(getpid())).c_str(), 1);
   foundation::NSBundle::resetMainBundle();
   foundation::NSUserDefaults::resetStandardUserDefaults();
-  audio::AVAudioSession::resetForTesting();
+  session_ = testsupport::RefusingSession::install();
   audio::AudioSettings::resetForTesting();
   controllerAttemptsBefore_ = interapp::InterAppAudioController::creationAttempts();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "RefusingSession.h"
 #include "TemporaryDirectory.h"
 
 namespace apptest {
@@ -26,6 +27,8 @@ class AppFixture : public ::testing::Test {
   std::unique_ptr<testsupport::TemporaryDirectory> directory_;
   std::filesystem::path root_;
   std::filesystem::path bundle_;
+  /// The shared audio session, fresh for each test; it refuses only what a test tells it to.
+  std::shared_ptr<testsupport::RefusingSession> session_;
   int controllerAttemptsBefore_ = 0;
 };
 

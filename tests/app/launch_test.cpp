@@ -59,7 +59,7 @@ TEST_F(Launch, WithAServerPrintsTheControllerAndPublishesOnePort) {
 }
 
 TEST_F(Launch, ASessionThatCannotBeHadEndsLaunchBeforeTheLine) {
-  using Operation = audio::AVAudioSession::Operation;
+  using Operation = testsupport::RefusingSession::Operation;
   struct Case {
     const char* name;
     Operation failing;
@@ -75,10 +75,10 @@ TEST_F(Launch, ASessionThatCannotBeHadEndsLaunchBeforeTheLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    audio::AVAudioSession::resetForTesting();
+    session_ = testsupport::RefusingSession::install();
     audio::AudioSettings::resetForTesting();
     controllerAttemptsBefore_ = interapp::InterAppAudioController::creationAttempts();
-    audio::AVAudioSession::sharedInstance()->failForTesting(c.failing, true, c.succeedFirst);
+    session_->refuse(c.failing, true, c.succeedFirst);
     CaptureStdout();
     CaptureStderr();
     EXPECT_TRUE(launch());

@@ -30,10 +30,10 @@ class Selection : public ScreenFixture {
     refuse(Operation::Activate, false);
     ScreenFixture::TearDown();
   }
-  using Operation = audio::AVAudioSession::Operation;
+  using Operation = testsupport::RefusingSession::Operation;
   /// Makes the audio session refuse the operation (or stop refusing it) after `succeedFirst` successes.
-  static void refuse(Operation operation, bool fail, unsigned succeedFirst = 0) {
-    audio::AVAudioSession::sharedInstance()->failForTesting(operation, fail, succeedFirst);
+  void refuse(Operation operation, bool refusing, unsigned succeedFirst = 0) {
+    session_->refuse(operation, refusing, succeedFirst);
   }
   /// Taps the cell and returns what the tap printed.
   std::string tap(long row) {

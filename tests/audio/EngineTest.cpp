@@ -8,6 +8,8 @@
 namespace enginetest {
 namespace {
 
+using Refusal = testsupport::RefusingSession::Operation;
+
 constexpr std::int64_t kFrames = 4800;
 
 class EngineFlowTest : public EngineTest {
@@ -67,11 +69,11 @@ TEST_F(EngineFlowTest, AStopTheSessionRefusesStillEndsRendering) {
   playThrough(a, 1.0);
   foundation::NSErrorPtr error;
   ASSERT_TRUE(engine().start(&error));
-  audio::AVAudioSession::sharedInstance()->failForTesting(audio::AVAudioSession::Operation::Deactivate, true);
+  session_->refuse(Refusal::Deactivate, true);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(engine().stop(&error));
   const std::string printed = testing::internal::GetCapturedStderr();
-  audio::AVAudioSession::sharedInstance()->failForTesting(audio::AVAudioSession::Operation::Deactivate, false);
+  session_->refuse(Refusal::Deactivate, false);
   ASSERT_TRUE(error);
   EXPECT_NE(printed.find("AudioEngine: " + error->localizedDescription()), std::string::npos) << printed;
   EXPECT_FALSE(engine().isRunning());
@@ -87,12 +89,12 @@ TEST_F(EngineFlowTest, StartFailures) {
   a->play();
   struct Case {
     const char* name;
-    audio::AVAudioSession::Operation failing;
+    Refusal failing;
   };
-  for (const Case c : {Case{"the session's category cannot be set", audio::AVAudioSession::Operation::SetCategory},
-                       Case{"the session cannot be activated", audio::AVAudioSession::Operation::Activate}}) {
+  for (const Case c : {Case{"the session's category cannot be set", Refusal::SetCategory},
+                       Case{"the session cannot be activated", Refusal::Activate}}) {
     SCOPED_TRACE(c.name);
-    audio::AVAudioSession::sharedInstance()->failForTesting(c.failing, true);
+    session_->refuse(c.failing, true);
     error.reset();
     testing::internal::CaptureStdout();
     EXPECT_FALSE(engine().start(&error));
@@ -100,7 +102,7 @@ TEST_F(EngineFlowTest, StartFailures) {
     EXPECT_TRUE(error);
     EXPECT_FALSE(engine().isRunning());
     EXPECT_EQ(heard(), 0.0f);
-    audio::AVAudioSession::sharedInstance()->failForTesting(c.failing, false);
+    session_->refuse(c.failing, false);
   }
   ASSERT_TRUE(engine().start(&error));
   EXPECT_EQ(heard(), 0.25f);
@@ -113,11 +115,11 @@ TEST_F(EngineFlowTest, OutputKeepsThePreviousConnectionWhenTheSessionCannotBeSet
 
   auto b = makePlayer(fixture("b.wav"), true);
   b->play();
-  audio::AVAudioSession::sharedInstance()->failForTesting(audio::AVAudioSession::Operation::Activate, true);
+  session_->refuse(Refusal::Activate, true);
   testing::internal::CaptureStdout();
   engine().setOutput(audio::TimePitch::create(b));
   const std::string printed = testing::internal::GetCapturedStdout();
-  audio::AVAudioSession::sharedInstance()->failForTesting(audio::AVAudioSession::Operation::Activate, false);
+  session_->refuse(Refusal::Activate, false);
   EXPECT_FALSE(printed.empty());  // the session's own diagnostic line
   EXPECT_EQ(engine().outputMixer(), mixer);
   EXPECT_EQ(heard(), 0.25f);

@@ -61,11 +61,11 @@ double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
 
 void EngineTest::SetUp() {
   audio::AudioEngine::shared().resetForTesting();
-  audio::AVAudioSession::resetForTesting();
+  session_ = testsupport::RefusingSession::install();
   audio::AudioSettings::resetForTesting();
   auto device = std::make_unique<audio::NullBackend>(kRate, kBlock, audio::NullBackend::Mode::Offline);
   device_ = device.get();
-  audio::AVAudioSession::sharedInstance()->useBackendForTesting(std::move(device));
+  session_->useBackendForTesting(std::move(device));
   foundation::NSErrorPtr error;
   ASSERT_TRUE(audio::AudioSettings::updateSessionFromSettings(&error)) << error->description();
   dir_ = std::filesystem::temp_directory_path() /

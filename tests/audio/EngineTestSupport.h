@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "RefusingSession.h"
 #include "audio/AudioFile.h"
 #include "audio/AudioPlayer.h"
 #include "audio/NullBackend.h"
@@ -63,6 +64,8 @@ class EngineTest : public ::testing::Test {
   static bool waitOnMainLoop(const std::function<bool()>& done);
 
   audio::NullBackend* device_ = nullptr;
+  /// The shared audio session, fresh for each test; it refuses only what a test tells it to.
+  std::shared_ptr<testsupport::RefusingSession> session_;
   std::filesystem::path dir_;
 };
 

@@ -2,6 +2,7 @@
 // first failure with its diagnostic, the category derived from the settings, and the device claim.
 #include <gtest/gtest.h>
 
+#include "RefusingSession.h"
 #include "TestEnvironment.h"
 #include "audio/AVAudioSession.h"
 #include "audio/AudioSettings.h"
@@ -15,6 +16,7 @@ using audio::AVAudioSessionCategory;
 using audio::AVAudioSessionCategoryOptionMixWithOthers;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
+using Refusal = testsupport::RefusingSession::Operation;
 
 class Session : public testing::Test {
  protected:
@@ -51,20 +53,19 @@ TEST_F(Session, SetUpAppliesCategoryDurationThenActivation) {
 
 TEST_F(Session, SetUpStopsAtTheFirstFailureWithItsDiagnostic) {
   struct Case {
-    AVAudioSession::Operation failing;
+    Refusal failing;
     const char* diagnostic;
     bool categorySet, durationSet;
   };
   const Case cases[] = {
-      {AVAudioSession::Operation::SetCategory, "setting the audio session category failed", false, false},
-      {AVAudioSession::Operation::SetPreferredIOBufferDuration, "setting the preferred buffer duration failed", true, false},
-      {AVAudioSession::Operation::Activate, "activating the audio session failed", true, true},
+      {Refusal::SetCategory, "setting the audio session category failed", false, false},
+      {Refusal::SetPreferredIOBufferDuration, "setting the preferred buffer duration failed", true, false},
+      {Refusal::Activate, "activating the audio session failed", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.diagnostic);
-    AVAudioSession::resetForTesting();
-    const auto session = AVAudioSession::sharedInstance();
-    session->failForTesting(c.failing, true);
+    const auto session = testsupport::RefusingSession::install();
+    session->refuse(c.failing, true);
     CaptureStdout();
     foundation::NSErrorPtr error;
     EXPECT_FALSE(AudioSettings::setSession(AVAudioSessionCategory::Playback, AVAudioSessionCategoryOptionMixWithOthers, &error));
@@ -138,10 +139,10 @@ TEST_F(Session, AnActivationThatCannotClaimTheDeviceFailsAndCanBeRetried) {
   EXPECT_TRUE(session->isActive());
 }
 
-TEST_F(Session, DeactivationCanBeMadeToFail) {
-  const auto session = AVAudioSession::sharedInstance();
+TEST_F(Session, ARefusedDeactivationLeavesTheSessionActive) {
+  const auto session = testsupport::RefusingSession::install();
   ASSERT_TRUE(session->setActiveWithOptions(true, 0, nullptr));
-  session->failForTesting(AVAudioSession::Operation::Deactivate, true);
+  session->refuse(Refusal::Deactivate, true);
   foundation::NSErrorPtr error;
   EXPECT_FALSE(session->setActiveWithOptions(false, 0, &error));
   EXPECT_TRUE(error);
