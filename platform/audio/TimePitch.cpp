@@ -9,6 +9,7 @@
 #include "AudioEngine.h"
 #include "AudioPlayer.h"
 #include "LoopReader.h"
+#include "StretcherPool.h"
 
 namespace audio {
 namespace {
@@ -57,7 +58,8 @@ TimePitch::TimePitch(std::shared_ptr<AudioNode> input, double rate, double pitch
       overlap_(overlap),
       rate_(clampRate(rate)),
       player_(dynamic_cast<const AudioPlayer*>(input_.get())),
-      stretcher_(std::make_unique<RubberBandStretcher>(static_cast<std::size_t>(sampleRate), 2, kOptions)),
+      sampleRate_(sampleRate),
+      stretcher_(StretcherPool::take(sampleRate, kOptions)),
       attacks_(player_ && pitch == 0.0 ? &player_->buffer() : nullptr, sampleRate),
       direct_(4 * kMaxProcess + 2 * kChunk + 8192),
       inLeft_(kMaxProcess),
@@ -68,7 +70,7 @@ TimePitch::TimePitch(std::shared_ptr<AudioNode> input, double rate, double pitch
   stretcher_->setPitchScale(std::pow(2.0, pitch_ / 1200.0));
 }
 
-TimePitch::~TimePitch() = default;
+TimePitch::~TimePitch() { StretcherPool::give(std::move(stretcher_), sampleRate_, kOptions); }
 
 void TimePitch::setRate(double rate) { rate_.store(clampRate(rate)); }
 

@@ -67,6 +67,7 @@ class TimePitch : public AudioNode {
   std::atomic<EngineEvents*> events_{nullptr};
   // The input's loop, when it is a player, for the attacks.
   const AudioPlayer* player_ = nullptr;
+  const double sampleRate_;
 
   // Audio thread only once the node is rendered; prepared on the main thread before that.
   std::unique_ptr<RubberBand::RubberBandStretcher> stretcher_;
