@@ -205,6 +205,31 @@ TEST_F(TimePitchTest, RateChangeWhilePlayingMakesNoClick) {
   }
 }
 
+// The player's volume reaches everything the stage plays: the stretched signal and the hits it
+// splices in from the loop. Turned down to nothing while playing, the output falls silent.
+TEST_F(TimePitchTest, VolumeTurnedToNothingSilencesTheSplicedHitsToo) {
+  constexpr std::int64_t kFrames = 24000;
+  writeWav(fixture("hits.wav"), kRate, 2, kFrames, [](std::int64_t i, float* f) {
+    const std::int64_t k = i % 6000;  // a hit every 125 ms, after silence
+    f[0] = f[1] = k >= 3000 && k < 3600 ? 0.5f * static_cast<float>(std::sin(static_cast<double>(k) * 0.9)) : 0.0f;
+  });
+  const auto loudest = [](const Stereo& out) {
+    float most = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) most = std::max({most, std::fabs(out.left[i]), std::fabs(out.right[i])});
+    return most;
+  };
+  for (double rate : {0.5, 2.0, 8.0}) {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    auto player = makePlayer(fixture("hits.wav"), true);
+    ASSERT_TRUE(player);
+    playThrough(player, rate);
+    ASSERT_GT(loudest(pull(48000)), 0.1f);
+    player->setVolume(0.0);
+    pull(9600);  // what the stretcher held at the old volume
+    EXPECT_LT(loudest(pull(48000)), 1e-6f);
+  }
+}
+
 // Four bursts of noise, each with an instant attack after silence. At any speed from 1/2 to 8,
 // and after the speed changes while playing (at once, or in steps as a slider moves), every attack comes out as the file's own samples
 // (5 ms of them, exactly), once per pass, with silence before it: nothing of the hit is smeared
