@@ -53,6 +53,10 @@ struct Launch {
 
     window = std::make_shared<UIWindow>();
     gtk_application_add_window(gtkApplication->gobj(), window->gtkWindow()->gobj());
+    // gtkmm takes a window out of its application when the window hides, and the hold the window
+    // gave the application goes with it: a hidden window (the background) would end the run. The
+    // application holds itself and runs until terminate() quits it.
+    gtkApplication->hold();
     window->setRootViewController(UINavigationController::initWithRootViewController(std::move(root)));
     delegate->setWindow(window);
     lifecycle = std::make_unique<ApplicationLifecycle>(application, window);

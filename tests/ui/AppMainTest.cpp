@@ -90,9 +90,16 @@ class ProbeProcess {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     exited_ = true;
+    status_ = status;
     drain(out_, &out_text_);
     drain(err_, &err_text_);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  /// How the process ended and everything it printed, for failure messages.
+  std::string report() const {
+    std::string text = !exited_ ? "still running" : WIFSIGNALED(status_) ? "ended by signal " + std::to_string(WTERMSIG(status_))
+                                                                        : "exited " + std::to_string(WEXITSTATUS(status_));
+    return text + "\nstdout:\n" + out_text_ + "stderr:\n" + err_text_;
   }
   void signal(int number) { kill(pid_, number); }
   std::vector<std::string> lines() const {
@@ -116,6 +123,7 @@ class ProbeProcess {
   pid_t pid_ = -1;
   int out_ = -1, err_ = -1;
   bool exited_ = false;
+  int status_ = 0;
   std::string out_text_, err_text_;
 };
 
@@ -138,7 +146,7 @@ TEST_F(AppMain, LaunchesInOrderAndTerminatesOnceOnEachQuit) {
     ProbeProcess probe(bundle_.path(), then);
     ASSERT_TRUE(probe.waitForLine("running")) << how << ": " << probe.errors();
     if (signal) probe.signal(signal);
-    EXPECT_EQ(probe.wait(), 0) << how << ": " << probe.errors();
+    EXPECT_EQ(probe.wait(), 0) << how << ": " << probe.report();
     const auto lines = probe.lines();
     ASSERT_GE(lines.size(), 3u) << how;
     EXPECT_EQ(lines[0], "setWindow") << how;
@@ -151,15 +159,20 @@ TEST_F(AppMain, LaunchesInOrderAndTerminatesOnceOnEachQuit) {
 
 TEST_F(AppMain, HidingAndShowingTheWindowGoesToTheBackgroundAndBack) {
   ProbeProcess probe(bundle_.path(), "hide");
-  ASSERT_TRUE(probe.waitForLine("willEnterForeground")) << probe.errors();
+  // The probe says "shown again" from the main loop a little after the show: a hidden window must
+  // not end the program, which runs on until it is told to quit.
+  ASSERT_TRUE(probe.waitForLine("shown again")) << probe.report();
+  EXPECT_EQ(probe.count("willTerminate"), 0) << "the program ended on its own after the hide\n" << probe.report();
   probe.signal(SIGTERM);
-  EXPECT_EQ(probe.wait(), 0);
+  EXPECT_EQ(probe.wait(), 0) << probe.report();
   const auto lines = probe.lines();
   const auto background = std::find(lines.begin(), lines.end(), "didEnterBackground");
   const auto foreground = std::find(lines.begin(), lines.end(), "willEnterForeground");
   ASSERT_NE(background, lines.end());
   EXPECT_LT(background, foreground);
-  EXPECT_EQ(probe.count("didEnterBackground"), 1);
+  EXPECT_EQ(probe.count("didEnterBackground"), 1) << probe.report();
+  EXPECT_EQ(probe.count("shown again visible=1"), 1);
+  EXPECT_EQ(probe.count("willTerminate"), 1);
 }
 
 TEST_F(AppMain, StartUpFaultsStopWithStatusOneAndNameTheFault) {

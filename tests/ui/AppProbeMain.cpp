@@ -1,6 +1,7 @@
 // A tiny program on the application main, for the tests that run it as a process: its delegate
 // prints each callback it gets, one line each, to stdout.
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -52,8 +53,23 @@ class ProbeDelegate : public ui::UIResponder, public ui::UIApplicationDelegate {
     if (std::strcmp(then, "close") == 0) window_->gtkWindow()->close();
     if (std::strcmp(then, "hide") == 0) {
       window_->gtkWindow()->set_visible(false);
-      window_->gtkWindow()->set_visible(true);
+      // The window shows again once the X server has unmapped it and GDK has read that: without a
+      // window manager, an unmap that arrives after the show would read as a minimise.
+      gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_->gtkWindow()->gobj())));
+      g_idle_add(+[](gpointer self) -> gboolean {
+        static_cast<ProbeDelegate*>(self)->showAgain();
+        return G_SOURCE_REMOVE;
+      }, this);
     }
+  }
+  void showAgain() {
+    window_->gtkWindow()->set_visible(true);
+    // Only a main loop that goes on after the show gets here.
+    g_timeout_add(100, +[](gpointer self) -> gboolean {
+      auto* delegate = static_cast<ProbeDelegate*>(self);
+      say(std::string("shown again visible=") + (delegate->window_->gtkWindow()->get_visible() ? "1" : "0"));
+      return G_SOURCE_REMOVE;
+    }, this);
   }
 
   std::shared_ptr<ui::UIWindow> window_;
