@@ -1,7 +1,6 @@
 #include "EngineTestSupport.h"
 
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -68,17 +67,11 @@ void EngineTest::SetUp() {
   session_->useBackendForTesting(std::move(device));
   foundation::NSErrorPtr error;
   ASSERT_TRUE(audio::AudioSettings::updateSessionFromSettings(&error)) << error->description();
-  dir_ = std::filesystem::temp_directory_path() /
-         ("vantrel-engine-" + std::to_string(getpid()) + "-" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(dir_);
-  std::filesystem::create_directories(dir_);
 }
 
 void EngineTest::TearDown() {
   audio::AudioEngine::shared().resetForTesting();
   foundation::drainMainQueue();
-  std::filesystem::remove_all(dir_);
 }
 
 Stereo EngineTest::pull(std::size_t frames) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RefusingSession.h"
+#include "TemporaryDirectory.h"
 #include "audio/AudioFile.h"
 #include "audio/AudioPlayer.h"
 #include "audio/NullBackend.h"
@@ -66,7 +67,7 @@ class EngineTest : public ::testing::Test {
   audio::NullBackend* device_ = nullptr;
   /// The shared audio session, fresh for each test; it refuses only what a test tells it to.
   std::shared_ptr<testsupport::RefusingSession> session_;
-  std::filesystem::path dir_;
+  testsupport::TemporaryDirectory dir_{"vantrel-engine-"};
 };
 
 }  // namespace enginetest

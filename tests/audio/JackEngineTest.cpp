@@ -10,6 +10,7 @@
 
 #include "EngineTestSupport.h"
 #include "JackRecorder.h"
+#include "TemporaryDirectory.h"
 #include "audio/AVAudioSession.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioSettings.h"
@@ -54,15 +55,12 @@ class JackEngineTest : public ::testing::Test {
     setenv("VANTREL_AUDIO", "jack", 1);
     audio::AudioEngine::shared().resetForTesting();
     audio::AVAudioSession::resetForTesting();
-    dir_ = std::filesystem::temp_directory_path() / ("vantrel-jack-engine-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
     audio::AudioEngine::shared().resetForTesting();
     audio::AVAudioSession::resetForTesting();
     unsetenv("VANTREL_AUDIO");
     unsetenv("VANTREL_JACK_CONNECT");
-    std::filesystem::remove_all(dir_);
   }
   /// A fresh session activated on JACK; the engine's two output ports.
   static std::vector<std::string> activateOnJack() {
@@ -91,7 +89,7 @@ class JackEngineTest : public ::testing::Test {
     return done();
   }
 
-  std::filesystem::path dir_;
+  testsupport::TemporaryDirectory dir_{"vantrel-jack-engine-"};
 };
 
 TEST_F(JackEngineTest, RecorderStaysConnectedAndHearsTheLoopAcrossEveryTap) {

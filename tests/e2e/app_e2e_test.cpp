@@ -11,6 +11,7 @@
 #include "JackRecorder.h"
 #include "LayoutProbe.h"
 #include "Signals.h"
+#include "TemporaryDirectory.h"
 
 namespace e2e {
 namespace {
@@ -55,13 +56,11 @@ class EndToEnd : public ::testing::Test {
     const char* server = std::getenv("VANTREL_TEST_JACK_SERVER");
     if (!server) GTEST_SKIP() << "VANTREL_TEST_JACK_SERVER is not set";
     setenv("JACK_DEFAULT_SERVER", server, 1);
-    layout_ = std::filesystem::temp_directory_path() / ("vantrel-layout-" + std::to_string(getpid()));
     app_ = std::make_unique<AppProcess>(std::map<std::string, std::string>{
         {"JACK_DEFAULT_SERVER", server}, {"VANTREL_LAYOUT_FILE", layout_.string()}});
   }
   void TearDown() override {
     if (app_) app_.reset();
-    std::filesystem::remove(layout_);
   }
 
   /// Where a widget of the main screen sits once its first layout is complete.
@@ -73,7 +72,8 @@ class EndToEnd : public ::testing::Test {
     return found.value_or(Rect{});
   }
 
-  std::filesystem::path layout_;
+  testsupport::TemporaryDirectory directory_{"vantrel-e2e-"};
+  const std::filesystem::path layout_ = directory_ / "layout";
   std::optional<Layout> mainScreen_;
   std::unique_ptr<AppProcess> app_;
 };

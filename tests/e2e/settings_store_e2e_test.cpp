@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "AppProcess.h"
+#include "TemporaryDirectory.h"
 
 namespace e2e {
 namespace {
@@ -68,12 +69,6 @@ std::string queryAlone(const std::filesystem::path& path, const std::string& sql
 
 class SettingsAndStore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-e2e-files-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::map<std::string, std::string> environment() const {
     return {{"XDG_CONFIG_HOME", (dir_ / "config").string()},
             {"XDG_DATA_HOME", (dir_ / "data").string()},
@@ -81,7 +76,7 @@ class SettingsAndStore : public ::testing::Test {
             {"JACK_DEFAULT_SERVER", "vantrel-no-such-server-" + std::to_string(::getpid())}};
   }
 
-  std::filesystem::path dir_;
+  testsupport::TemporaryDirectory dir_{"vantrel-e2e-files-"};
 };
 
 TEST_F(SettingsAndStore, ANamedPipeAtTheSettingsPathGivesOneLineAndAWindow) {

@@ -5,15 +5,15 @@
 #include <jack/jack.h>
 #include <jack/metadata.h>
 #include <sndfile.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <thread>
 
+#include "JackRecorder.h"
 #include "LoopsController.h"
+#include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
 #include "TestJackServer.h"
 #include "audio/AVAudioSession.h"
@@ -45,38 +45,6 @@ bool turnMainLoopUntil(const std::function<bool()>& done) {
   return done();
 }
 
-/// A JACK client with one input that keeps the loudest sample it received.
-class Recorder {
- public:
-  Recorder() {
-    client_ = jack_client_open(("vt-loss-recorder-" + std::to_string(getpid())).c_str(), JackNoStartServer, nullptr);
-    if (!client_) return;
-    port_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(client_, &Recorder::process, this);
-    jack_activate(client_);
-  }
-  ~Recorder() {
-    if (client_) jack_client_close(client_);
-  }
-  bool connectFrom(const std::string& source) {
-    return client_ && jack_connect(client_, source.c_str(), jack_port_name(port_)) == 0;
-  }
-  float peak() const { return peak_.load(); }
-
- private:
-  static int process(jack_nframes_t frames, void* context) {
-    auto* self = static_cast<Recorder*>(context);
-    const auto* in = static_cast<const float*>(jack_port_get_buffer(self->port_, frames));
-    float peak = self->peak_.load();
-    for (jack_nframes_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(in[i]));
-    self->peak_.store(peak);
-    return 0;
-  }
-  jack_client_t* client_ = nullptr;
-  jack_port_t* port_ = nullptr;
-  std::atomic<float> peak_{0.0f};
-};
-
 class ServerLoss : public testing::Test {
  protected:
   void SetUp() override {
@@ -103,8 +71,6 @@ class ServerLoss : public testing::Test {
     window_.reset();
     audio::AudioEngine::shared().resetForTesting();
     audio::AVAudioSession::resetForTesting();
-    std::error_code ignored;
-    std::filesystem::remove(tone_, ignored);
   }
 
   void writeTone() {
@@ -150,7 +116,8 @@ class ServerLoss : public testing::Test {
 
   interapptest::TestJackServer server_{"loss"};
   interapptest::FixtureBundle bundle_{interapptest::componentXml("aurg", "vnlp", "Vtrl", "Loops", 3)};
-  std::string tone_ = (std::filesystem::temp_directory_path() / ("vt-loss-" + std::to_string(getpid()) + ".wav")).string();
+  testsupport::TemporaryDirectory directory_{"vt-loss-"};
+  const std::string tone_ = (directory_ / "tone.wav").string();
   std::shared_ptr<ui::UIWindow> window_;
   std::shared_ptr<interapp::InterAppAudioController> controller_;
   std::shared_ptr<audio::AudioPlayer> player_;
@@ -199,8 +166,9 @@ TEST_F(ServerLoss, TheLoopGoesOnElsewhereAndTheNextTapAfterAServerIsBackReturnsT
   EXPECT_TRUE(turnMainLoopUntil([&] {
     return panel()->connectionTexts() == std::vector<std::string>{"system:playback_1", "system:playback_2"};
   })) << "connected to the playback ports again";
-  Recorder recorder;
-  ASSERT_TRUE(recorder.connectFrom(ports[0]));
+  testsupport::JackRecorder recorder("vt-loss-recorder", 1);
+  ASSERT_TRUE(recorder.ok());
+  ASSERT_TRUE(recorder.connect(ports[0]));
   EXPECT_TRUE(turnMainLoopUntil([&] { return recorder.peak() > 0.3f; })) << "peak " << recorder.peak();
 }
 
