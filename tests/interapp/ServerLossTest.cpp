@@ -49,7 +49,7 @@ class ServerLoss : public testing::Test {
  protected:
   void SetUp() override {
     if (!ui::UIApplication::initializeToolkit()) GTEST_SKIP() << "no display";
-    ASSERT_TRUE(server_.start()) << "jackd did not start";
+    ASSERT_TRUE(server_.start()) << "jackd did not start:\n" << server_.log();
     setenv("JACK_DEFAULT_SERVER", server_.name().c_str(), 1);
     unsetenv("VANTREL_AUDIO");  // the usual order: JACK, ALSA, null
     unsetenv("VANTREL_JACK_CONNECT");
@@ -155,7 +155,7 @@ TEST_F(ServerLoss, TheLoopGoesOnElsewhereAndTheNextTapAfterAServerIsBackReturnsT
   EXPECT_TRUE(playerMoves());
 
   // A server of the same name comes back; the next tap returns to it as at launch.
-  ASSERT_TRUE(server_.start());
+  ASSERT_TRUE(server_.start()) << "jackd did not start again:\n" << server_.log();
   ASSERT_TRUE(tap());
   ASSERT_EQ(device()->kind(), OutputBackend::Kind::Jack);
   EXPECT_EQ(device()->portNames(), ports);

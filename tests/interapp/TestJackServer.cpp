@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace interapptest {
@@ -42,11 +43,12 @@ TestJackServer::~TestJackServer() {
 }
 
 bool TestJackServer::start() {
+  const std::string logPath = (directory_ / "jackd.log").string();
   pid_ = fork();
   if (pid_ == 0) {
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDOUT_FILENO);
-    dup2(quiet, STDERR_FILENO);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(log, STDOUT_FILENO);
+    dup2(log, STDERR_FILENO);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", "48000", "-p", "256",
            static_cast<char*>(nullptr));
@@ -66,6 +68,11 @@ bool TestJackServer::start() {
 }
 
 void TestJackServer::kill() { stop(SIGKILL, 10.0); }
+
+std::string TestJackServer::log() const {
+  std::ifstream in(directory_ / "jackd.log");
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 bool TestJackServer::stop(int signal, double seconds) {
   if (pid_ <= 0) return true;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "TemporaryDirectory.h"
+
 namespace interapptest {
 
 class TestJackServer {
@@ -23,6 +25,8 @@ class TestJackServer {
   void kill();
   /// The server's name, for JACK_DEFAULT_SERVER.
   const std::string& name() const { return name_; }
+  /// What jackd printed so far, for failure messages.
+  std::string log() const;
 
  private:
   /// Sends `signal` and waits for the process to end, at most `seconds`; true when it ended.
@@ -30,6 +34,7 @@ class TestJackServer {
 
   std::string name_;
   pid_t pid_ = -1;
+  testsupport::TemporaryDirectory directory_{"vt-jackd-"};
 };
 
 }  // namespace interapptest
