@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "JackCallbackGuard.h"
+
 namespace audio {
 
 namespace {
@@ -152,29 +154,37 @@ class CallTimer {
 
 // REALTIME: the JACK process thread.
 int JackBackend::process(jack_nframes_t frames, void* context) {
-  auto* self = static_cast<JackBackend*>(context);
-  const CallTimer timer(self->stats_, self->processCalls_++);
-  float* channels[2];
-  for (int channel = 0; channel < 2; ++channel)
-    channels[channel] = static_cast<float*>(jack_port_get_buffer(self->ports_[channel], frames));
-  self->ahead_->pull(channels, frames);
-  return 0;
+  return withJackCancellationHeld([&] {
+    auto* self = static_cast<JackBackend*>(context);
+    const CallTimer timer(self->stats_, self->processCalls_++);
+    float* channels[2];
+    for (int channel = 0; channel < 2; ++channel)
+      channels[channel] = static_cast<float*>(jack_port_get_buffer(self->ports_[channel], frames));
+    self->ahead_->pull(channels, frames);
+    return 0;
+  });
 }
 
 int JackBackend::bufferSizeChanged(jack_nframes_t frames, void* context) {
-  static_cast<JackBackend*>(context)->serverBlockFrames_.store(frames, std::memory_order_relaxed);
-  return 0;
+  return withJackCancellationHeld([&] {
+    static_cast<JackBackend*>(context)->serverBlockFrames_.store(frames, std::memory_order_relaxed);
+    return 0;
+  });
 }
 
 int JackBackend::xrun(void* context) {
-  static_cast<JackBackend*>(context)->xruns_.fetch_add(1, std::memory_order_relaxed);
-  return 0;
+  return withJackCancellationHeld([&] {
+    static_cast<JackBackend*>(context)->xruns_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+  });
 }
 
 void JackBackend::shutdown(void* context) {
   // libjack's thread, after the server went away; the process callback is not called again.
-  static_cast<JackBackend*>(context)->shutDown_.store(true);
-  reportLoss();
+  withJackCancellationHeld([&] {
+    static_cast<JackBackend*>(context)->shutDown_.store(true);
+    reportLoss();
+  });
 }
 
 void JackBackend::setRenderer(Renderer* renderer) {

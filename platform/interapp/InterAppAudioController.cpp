@@ -10,6 +10,7 @@
 #include "PortPublisher.h"
 #include "audio/AVAudioSession.h"
 #include "audio/JackBackend.h"
+#include "audio/JackCallbackGuard.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSDictionary.h"
@@ -74,9 +75,11 @@ void InterAppAudioController::attachClient(jack_client_t* client) {
 void InterAppAudioController::serverGone(void* context) {
   // The object outlives its client (the destructor closes it), so the pointer is good here.
   auto* self = static_cast<InterAppAudioController*>(context);
-  std::weak_ptr<foundation::NSObject> weak = self->weak_from_this();
-  foundation::dispatchMain([weak] {
-    if (const auto alive = weak.lock()) static_cast<InterAppAudioController*>(alive.get())->clientLost();
+  audio::withJackCancellationHeld([self] {
+    std::weak_ptr<foundation::NSObject> weak = self->weak_from_this();
+    foundation::dispatchMain([weak] {
+      if (const auto alive = weak.lock()) static_cast<InterAppAudioController*>(alive.get())->clientLost();
+    });
   });
 }
 
@@ -152,9 +155,12 @@ void InterAppAudioController::onConnectionsChanged(std::function<void()> listene
 void InterAppAudioController::portConnected(jack_port_id_t, jack_port_id_t, int, void* context) {
   // JACK's notification thread: hand the change to the main loop, which owns everything here.
   auto* self = static_cast<InterAppAudioController*>(context);
-  std::weak_ptr<foundation::NSObject> weak = self->weak_from_this();
-  foundation::dispatchMain([weak] {
-    if (const auto alive = weak.lock()) static_cast<InterAppAudioController*>(alive.get())->connectionsChanged();
+  // The hand-over takes the main queue's lock: it must not be cancelled half-way (see the guard).
+  audio::withJackCancellationHeld([self] {
+    std::weak_ptr<foundation::NSObject> weak = self->weak_from_this();
+    foundation::dispatchMain([weak] {
+      if (const auto alive = weak.lock()) static_cast<InterAppAudioController*>(alive.get())->connectionsChanged();
+    });
   });
 }
 

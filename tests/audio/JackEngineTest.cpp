@@ -14,6 +14,7 @@
 #include "audio/AVAudioSession.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioSettings.h"
+#include "audio/JackCallbackGuard.h"
 
 namespace enginetest {
 namespace {
@@ -188,6 +189,46 @@ TEST_F(JackEngineTest, AConnectionTheUserRemovedStaysRemovedAcrossStopAndStart) 
     EXPECT_TRUE(connectionsOf(ports[0]).empty()) << "the removed connection is not made again";
     EXPECT_EQ(connectionsOf(ports[1]), std::vector<std::string>{playback[1]}) << "the other one stays";
   }
+}
+
+/// libjack cancels its process thread asynchronously when a client is deactivated. Work that may
+/// not throw, caught by that cancellation half-way, would end the whole program; the callbacks
+/// hold it off until their body is done. Here the cancellation comes while the body spins in
+/// such work: the client deactivates, the thread ends after the body, and the program goes on.
+TEST_F(JackEngineTest, DeactivatingWhileTheCallbackIsBusyEndsItsThreadAfterTheBody) {
+  struct Busy {
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    static void spin(Busy& busy) noexcept {
+      busy.inside.store(true);
+      while (!busy.release.load()) {
+      }
+      // Still inside work that may not throw when the cancellation arrives.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      busy.finished.store(true);
+    }
+  } busy;
+  jack_client_t* client = jack_client_open("cancel-probe", JackNoStartServer, nullptr);
+  ASSERT_TRUE(client);
+  jack_set_process_callback(
+      client,
+      [](jack_nframes_t, void* context) {
+        return audio::withJackCancellationHeld([context] {
+          auto& busy = *static_cast<Busy*>(context);
+          if (!busy.finished.load()) Busy::spin(busy);
+          return 0;
+        });
+      },
+      &busy);
+  ASSERT_EQ(jack_activate(client), 0);
+  ASSERT_TRUE(waitFor([&] { return busy.inside.load(); }));
+  busy.release.store(true);
+  EXPECT_EQ(jack_deactivate(client), 0);
+  EXPECT_TRUE(busy.finished.load()) << "the body ran to its end before the thread ended";
+  jack_client_close(client);
 }
 
 }  // namespace
