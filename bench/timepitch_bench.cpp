@@ -40,7 +40,6 @@ double percentile999(std::vector<double> times) {
   return times[static_cast<std::size_t>(0.999 * static_cast<double>(times.size() - 1))];
 }
 
-// CPU time the calling thread has used, in seconds.
 // Minor page faults the calling thread has taken.
 long threadMinorFaults() {
   rusage usage{};
@@ -48,6 +47,8 @@ long threadMinorFaults() {
   return usage.ru_minflt;
 }
 
+// CPU time the calling thread has used, in seconds. The thread's CPU clock counts in
+// nanoseconds; getrusage counts in scheduler ticks (4 ms here), too coarse for one block.
 double threadCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
